@@ -1,0 +1,102 @@
+// The door application's main routine and its showing schedule.
+#include "app/marigold.h"
+
+#include <string>
+
+#include "app/tally.h"
+#include "kit/core/door_start.h"
+#include "kit/core/failure.h"
+#include "kit/core/kit_files.h"
+#include "kit/core/values.h"
+#include "kit/display/colour.h"
+#include "platform/files.h"
+
+namespace marigold {
+namespace {
+
+using tamarack::Door;
+
+std::string ReadOwnFile(Door& door, const char* name) {
+  const auto path = door.PathFor(name);
+  try {
+    return tamarack::platform::ReadFileBytes(path);
+  } catch (const std::system_error& e) {
+    if (e.code().value() == ENOENT) throw AppFailure(name, "the file is missing");
+    throw AppFailure(name, "cannot be read: " + e.code().message());
+  }
+}
+
+double ReadShowMode(Door& door) {
+  const auto lines = tamarack::platform::SplitTextLines(ReadOwnFile(door, "MARI!.SYS"));
+  if (lines.empty() || tamarack::Trim(lines[0]).empty()) {
+    throw AppFailure("MARI!.SYS", "it holds no showing mode");
+  }
+  return tamarack::NumericValue(lines[0]);
+}
+
+bool IsExcluded(Door& door) {
+  const auto lines = tamarack::platform::SplitTextLines(ReadOwnFile(door, "MARI!.SPE"));
+  for (const std::string& line : lines) {
+    if (tamarack::EqualsIgnoringAsciiCase(line, door.record.userName)) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void FailOnOwnFile(Door& door, const AppFailure& failure) {
+  const std::string message = std::string("Marigold!: ") + failure.what();
+  auto& screen = door.io.screen;
+  screen.SetScrollArea(1, 23);
+  screen.SetColour(12, 0);
+  screen.NewLine();
+  screen.Print(message.substr(0, 80 * 2));
+  screen.SetColour(15, 0);
+  screen.NewLine();
+  door.io.system.ErrorOutput(message + "\n");
+  throw tamarack::DoorEnd{kExitDataFileError};
+}
+
+[[noreturn]] void ShowScreen(Door& door, long long calls) {
+  // The persuasion screen; the file display and prompt complete it.
+  tamarack::ClearScreen(door, 0);
+  (void)calls;
+  tamarack::ClearScreen(door, 0);
+  tamarack::DoorExit(door, "N");
+}
+
+}  // namespace
+
+bool ScreenIsDue(double showMode, long long calls) {
+  if (showMode == 0) return true;
+  if (showMode == 5) return calls > 100 || (calls >= 5 && calls % 5 == 0);
+  if (showMode == 10) return calls > 100 || (calls >= 10 && calls % 10 == 0);
+  return false;
+}
+
+void MarigoldMain(Door& door) {
+  tamarack::CallRecord& r = door.record;
+  r.doorName = "Marigold!";
+  r.doorVersion = " v1.10";
+  r.keyboardTimeoutSeconds = 240;
+  r.authorCredit = kAuthorCredit;
+  tamarack::DoorStart(door);
+  door.CheckEvents();
+  r.ansiCapable = -1;
+  r.ansiOn = -1;
+  double showMode = 0;
+  TallyResult tally;
+  try {
+    showMode = ReadShowMode(door);
+    door.CheckEvents();
+    if (IsExcluded(door)) tamarack::DoorExit(door, "N");
+    door.CheckEvents();
+    tally = UpdateTally(door.PathFor("MARI!.USR"), TallyKey(r.userName));
+  } catch (const AppFailure& failure) {
+    FailOnOwnFile(door, failure);
+  }
+  door.CheckEvents();
+  if (tally.outcome != TallyOutcome::kCounted) tamarack::DoorExit(door, "N");
+  if (!ScreenIsDue(showMode, tally.calls)) tamarack::DoorExit(door, "N");
+  ShowScreen(door, tally.calls);
+}
+
+}  // namespace marigold

@@ -1,0 +1,121 @@
+// Start-up and configuration.
+#include "kit/core/door_start.h"
+
+#include "kit/core/failure.h"
+#include "kit/core/timekeeping.h"
+#include "kit/core/values.h"
+#include "kit/display/colour.h"
+#include "kit/display/error_report.h"
+#include "kit/dropfiles/dispatch.h"
+
+namespace tamarack {
+namespace {
+
+void SetLocalRunValues(Door& door) {
+  CallRecord& r = door.record;
+  r.userName = "SysOp";
+  r.userFirstName = "SysOp";
+  r.minutesLeft = 999;
+  r.timesOn = 1;
+  r.bbsName = "Local";
+  r.comPort = 1;
+  r.userIsSysop = 1;
+  r.localMode = 1;
+  r.nodeNumber = 1;
+  r.localDisplay = -1;
+  r.callStartTime = TimeText(door).substr(0, 5);
+  r.callStartMinute = RoundToInt(NumericValue(r.callStartTime.substr(0, 2)) * 60 +
+                                 NumericValue(r.callStartTime.substr(3, 2)));
+  const std::string date = DateText(door);  // MM-DD-YYYY
+  r.lastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
+  r.connectRate = "LOCAL";
+  r.lockedRate = "LOCAL";
+  r.ansiCapable = -1;
+  r.ansiOn = -1;
+}
+
+void LocalMessage(Door& door, std::string_view text) {
+  door.io.screen.Print(text);
+  door.io.screen.NewLine();
+}
+
+void StartUp(Door& door, LocationScope& scope) {
+  CallRecord& r = door.record;
+  // 1. The operating system (kernels before 3 are not supported).
+  if (door.io.system.OsVersion().first < 3) {
+    door.io.screen.Bell();
+    door.io.screen.ClearArea();
+    door.io.screen.NewLine();
+    LocalMessage(door, "This program requires the use of DOS 3.x and above!!");
+    door.io.screen.Bell();
+    WaitSeconds(door, 3);
+    DoorExit(door, "N");
+  }
+  // 2. Fields every run sets.
+  r.timeAdjust = 0;
+  r.doorStartMinute = static_cast<Int>(MinuteOfDay(door));
+  r.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door));
+  r.cursorKeyMode = 0;
+  r.writeUserinfoBack = 0;
+  r.exitOnCarrierLoss = 1;
+  r.carrierLost = 0;
+  // 3. The command line and the IRQ option.
+  const std::string line = UpperAscii(TrimLeft(door.io.system.CommandLine()));
+  door.kit.commandLine = line;
+  if (const auto slash = line.find('/'); slash != std::string::npos) {
+    if (line.find("%IRQ%") != std::string::npos) {
+      r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
+    } else {
+      r.comIrq = IntValue(line.substr(slash + 1, 1));
+    }
+  }
+  // 4. The configuration path.
+  door.kit.configPath = Trim(line.substr(0, line.find(' ')));
+  if (line.find("LOCAL") != std::string::npos) {
+    SetLocalRunValues(door);  // 5.
+  } else {
+    if (door.kit.configPath.empty()) {  // 6.
+      door.io.screen.ClearArea();
+      door.io.screen.Bell();
+      door.io.screen.SetCursor(20, 20);
+      door.io.screen.Print("No Configuration file has been specified!");
+      WaitSeconds(door, 3);
+      throw DoorEnd{0};
+    }
+    // 7-10.
+    if (ReadConfigurationAndDropFile(door, scope) == DropFileDispatch::kUnrecognised) {
+      door.io.screen.Bell();
+      door.io.screen.NewLine();
+      LocalMessage(door,
+                   "Configuration error!  You must specify the path to one of the following:");
+      LocalMessage(door, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+      LocalMessage(door, "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS.");
+      WaitSeconds(door, 3);
+      throw DoorEnd{0};
+    }
+  }
+  // 11. The first name from the full name.
+  if (r.userFirstName.empty()) {
+    if (const auto blank = r.userName.find(' '); blank != std::string::npos) {
+      r.userFirstName = r.userName.substr(0, blank);
+    }
+  }
+  // 12. Local exactly when the connection says so.
+  r.localMode = r.connectRate == "LOCAL" ? 1 : 0;
+  // 13. Both screens cleared; the line is not open yet, so the caller sees nothing.
+  ClearScreen(door, 0);
+  if (r.localMode == 1) return;  // 14.
+  // 15-16. The caller's line and its carrier event.
+  door.io.line.Open(platform::LineSettings{r.comPort, r.comIrq, 8, 0, 0, 2});
+  door.io.line.Event().Install([&door] { CarrierCheck(door); });
+  door.io.line.Event().Enable();
+}
+
+}  // namespace
+
+void DoorStart(Door& door) {
+  LocationScope scope(door.kit.location, 9907);
+  WithCatchAll(door, true, [&] { StartUp(door, scope); });
+}
+
+}  // namespace tamarack

@@ -1,0 +1,19 @@
+// Start-up and shutdown: DoorStart reads the command line, the configuration and the drop
+// file and opens the line; DoorExit writes the drop file back, releases the line and ends.
+#pragma once
+
+#include <string_view>
+
+#include "kit/core/door.h"
+
+namespace tamarack {
+
+void DoorStart(Door& door);
+
+// Ends the door (throws DoorEnd). `farewell`: "Y" farewell lines, "G" hang-up exit, else none.
+[[noreturn]] void DoorExit(Door& door, std::string_view farewell);
+
+// The carrier event's handler.
+void CarrierCheck(Door& door);
+
+}  // namespace tamarack

@@ -1,0 +1,23 @@
+// File access for kit routines: DOS names resolved on disk, operating-system failures turned
+// into run-time failures with the kit's error numbers (53 missing file, 76 missing directory,
+// 70 denied, 61 disk full, ...).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamarack {
+
+// The error number for a failed operation on `path` with errno `e` (a missing file in a
+// missing directory is 76, not 53).
+int ErrorNumberForPath(int e, const std::filesystem::path& path);
+
+std::string ReadFileOrFail(const std::filesystem::path& path);
+std::vector<std::string> ReadLinesOrFail(const std::filesystem::path& path);
+void WriteFileOrFail(const std::filesystem::path& path, std::string_view bytes);
+void ReplaceFileOrFail(const std::filesystem::path& path, std::string_view bytes);
+void AppendFileOrFail(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tamarack

@@ -1,0 +1,42 @@
+// Run-time error reporting: the message on the local screen, one line in TAMRAK.ERR, and the
+// end of the door. Module catch-alls hand their failures here.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "kit/core/door.h"
+#include "kit/core/failure.h"
+
+namespace tamarack {
+
+// The message for an error number ("Undefined error" when the table has none).
+std::string ErrorMessage(int errNum);
+
+// The TAMRAK.ERR line for a failure at a date ("MM-DD-YYYY") and time ("HH:MM:SS").
+std::string ErrorLogLine(int errNum, int errorLocation, const std::string& date,
+                         const std::string& time);
+
+// Shows the failure, logs it and ends the door with exit code 0. Never returns.
+[[noreturn]] void ErrorReport(Door& door, int errNum, int errorLocation);
+
+// The catch-all of a kit module: hands the failure being handled to ErrorReport with its
+// error number and the location code of the failing place. `clearFirst` clears the local
+// screen first (the core module's catch-all does).
+[[noreturn]] void ReportCurrentFailure(Door& door, const std::exception_ptr& failure,
+                                       bool clearFirst);
+
+// Runs `body` under a module catch-all. Endings (DoorEnd) pass through untouched.
+template <typename F>
+decltype(auto) WithCatchAll(Door& door, bool clearFirst, F&& body) {
+  try {
+    return std::forward<F>(body)();
+  } catch (const DoorEnd&) {
+    throw;
+  } catch (...) {
+    ReportCurrentFailure(door, std::current_exception(), clearFirst);
+  }
+}
+
+}  // namespace tamarack

@@ -1,0 +1,20 @@
+// The door configuration file and the choice of drop-file reader and writer.
+#pragma once
+
+#include "kit/core/door.h"
+#include "kit/core/failure.h"
+
+namespace tamarack {
+
+enum class DropFileDispatch { kRead, kUnrecognised };
+
+// Reads the door configuration file `door.kit.configPath` and runs the reader that the drop
+// file's name selects, passing `scope` through the location codes as it goes.
+DropFileDispatch ReadConfigurationAndDropFile(Door& door, LocationScope& scope);
+
+enum class DropFileWrite { kWritten, kNone, kUnknownType };
+
+// Writes the drop file back with the writer for `dropFileType`.
+DropFileWrite WriteDropFile(Door& door);
+
+}  // namespace tamarack

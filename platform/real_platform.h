@@ -1,0 +1,34 @@
+// The real Linux services of one door run, built from the process's arguments and
+// environment: the clock, the emulated screen shown on the sysop's terminal, the keyboard,
+// the caller's line and the system services.
+#pragma once
+
+#include <memory>
+
+#include "platform/keyboard.h"
+#include "platform/real_clock.h"
+#include "platform/screen/ansi_console.h"
+#include "platform/screen/screen_view.h"
+#include "platform/screen/text_screen.h"
+#include "platform/serial/serial_line.h"
+#include "platform/system.h"
+
+namespace tamarack::platform {
+
+class RealPlatform {
+ public:
+  RealPlatform(int argc, char** argv);
+  RealPlatform(const RealPlatform&) = delete;
+  RealPlatform& operator=(const RealPlatform&) = delete;
+  ~RealPlatform();
+
+  RealClock clock;
+  TextScreen screen;
+  AnsiConsole console{screen};
+  RealSystem system;
+  std::unique_ptr<ScreenView> view;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<SerialLine> line;
+};
+
+}  // namespace tamarack::platform

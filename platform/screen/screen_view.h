@@ -1,0 +1,22 @@
+// Where the emulated screen is shown: the sysop's terminal, or nowhere.
+#pragma once
+
+#include "platform/screen/text_screen.h"
+
+namespace tamarack::platform {
+
+class ScreenView {
+ public:
+  virtual ~ScreenView() = default;
+  // Draws what changed since the last call.
+  virtual void Refresh(const TextScreen& screen) = 0;
+  // Puts the terminal back as it was found; called on every ending.
+  virtual void Restore() {}
+};
+
+class NoView final : public ScreenView {
+ public:
+  void Refresh(const TextScreen&) override {}
+};
+
+}  // namespace tamarack::platform

@@ -1,0 +1,124 @@
+// The emulated PC text screen model.
+#include "platform/screen/text_screen.h"
+
+#include <algorithm>
+
+namespace tamarack::platform {
+
+void TextScreen::SetCursor(int row, int col) {
+  row_ = std::clamp(row, 1, kScreenRows);
+  col_ = std::clamp(col, 1, kScreenCols);
+  ++version_;
+}
+
+void TextScreen::SetColour(int fg, int bg) {
+  attr_ = PackAttribute(fg, bg);
+}
+
+void TextScreen::SetScrollArea(int top, int bottom) {
+  top = std::clamp(top, 1, kScreenRows);
+  bottom = std::clamp(bottom, 1, kScreenRows);
+  if (top > bottom) return;
+  top_ = top;
+  bottom_ = bottom;
+}
+
+void TextScreen::ScrollUp(int top, int bottom, std::uint8_t attr) {
+  for (int r = top; r < bottom; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) CellAt(r, c) = CellAt(r + 1, c);
+  }
+  for (int c = 1; c <= kScreenCols; ++c) CellAt(bottom, c) = Cell{' ', attr};
+  ++version_;
+}
+
+void TextScreen::LineFeedInArea() {
+  if (row_ == bottom_) {
+    ScrollUp(top_, bottom_, attr_);
+  } else if (row_ < kScreenRows) {
+    ++row_;
+  }
+}
+
+void TextScreen::Print(std::string_view text) {
+  for (char c : text) {
+    CellAt(row_, col_) = Cell{static_cast<std::uint8_t>(c), attr_};
+    if (++col_ > kScreenCols) {
+      col_ = 1;
+      LineFeedInArea();
+    }
+  }
+  ++version_;
+}
+
+void TextScreen::NewLine() {
+  col_ = 1;
+  LineFeedInArea();
+  ++version_;
+}
+
+void TextScreen::ClearArea() {
+  for (int r = top_; r <= bottom_; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) CellAt(r, c) = Cell{' ', attr_};
+  }
+  row_ = top_;
+  col_ = 1;
+  ++version_;
+}
+
+void TextScreen::WriteCharAttr(std::uint8_t ch, std::uint8_t attr) {
+  CellAt(row_, col_) = Cell{ch, attr};
+  ++version_;
+}
+
+void TextScreen::Teletype(std::uint8_t ch) {
+  switch (ch) {
+    case 7:
+      Bell();
+      return;
+    case 8:
+      if (col_ > 1) --col_;
+      break;
+    case 13:
+      col_ = 1;
+      break;
+    case 10:
+      if (row_ == kScreenRows) {
+        ScrollUp(1, kScreenRows, CellAt(row_, col_).attr);
+      } else {
+        ++row_;
+      }
+      break;
+    default:
+      CellAt(row_, col_).ch = ch;
+      if (++col_ > kScreenCols) {
+        col_ = 1;
+        if (row_ == kScreenRows) {
+          ScrollUp(1, kScreenRows, CellAt(row_, col_).attr);
+        } else {
+          ++row_;
+        }
+      }
+  }
+  ++version_;
+}
+
+Cell TextScreen::At(int row, int col) const {
+  if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return Cell{};
+  return cells_[(row - 1) * kScreenCols + (col - 1)];
+}
+
+void TextScreen::Put(int row, int col, Cell cell) {
+  if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
+  CellAt(row, col) = cell;
+  ++version_;
+}
+
+std::array<std::uint16_t, kScreenRows * kScreenCols> TextScreen::TextPage() const {
+  std::array<std::uint16_t, kScreenRows * kScreenCols> page{};
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    page[i] = static_cast<std::uint16_t>(cells_[i].ch | (cells_[i].attr << 8));
+  }
+  return page;
+}
+
+}  // namespace tamarack::platform

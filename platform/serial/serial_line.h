@@ -1,0 +1,60 @@
+// The serial line driver interface the kit calls. Backends: a terminal device, a raw
+// descriptor, a telnet socket; the fakes record what the kit did.
+#pragma once
+
+#include <string_view>
+
+#include "platform/serial/carrier_event.h"
+#include "platform/waitable.h"
+
+namespace tamarack::platform {
+
+struct LineSettings {
+  int port = 1;  // 1-4 = COM1-COM4; any other value names an I/O base address
+  int irq = 0;   // 0 = the port's standard IRQ (no effect on Linux)
+  int dataBits = 8;
+  int parity = 0;       // 0 = none
+  long speed = 0;       // bit/s; 0 = leave the line settings as found
+  int flowControl = 2;  // 0 none, 1 XON/XOFF, 2 RTS/CTS, other = both
+};
+
+class SerialLine : public Waitable {
+ public:
+  virtual void Open(const LineSettings& settings) = 0;
+  // Puts the line back as found at Open; the caller stays connected.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // The next received byte, or 0 when nothing waits (a received NUL is never seen).
+  virtual int ReadChar() = 0;
+  // Non-zero when the carrier is gone.
+  virtual bool CarrierLost() = 0;
+  // Sends every byte in order; stops and raises the carrier event when the carrier is gone.
+  virtual void Transmit(std::string_view bytes) = 0;
+  // 1 raises DTR, 0 drops it.
+  virtual void SetDtr(int level) = 0;
+
+  CarrierEvent& Event() { return event_; }
+
+ private:
+  CarrierEvent event_;
+};
+
+// No line at all: nothing is received and the carrier is always absent.
+class NoLine final : public SerialLine {
+ public:
+  void Open(const LineSettings&) override { open_ = true; }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  int ReadChar() override { return 0; }
+  bool CarrierLost() override { return true; }
+  void Transmit(std::string_view) override {
+    if (open_) Event().Raise();
+  }
+  void SetDtr(int) override {}
+  bool InputReady() override { return false; }
+
+ private:
+  bool open_ = false;
+};
+
+}  // namespace tamarack::platform

@@ -1,0 +1,43 @@
+// Operating-system services the kit needs: command line, environment, version, the door's
+// directory, the command interpreter and the standard error stream.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tamarack::platform {
+
+class System {
+ public:
+  virtual ~System() = default;
+  // The door's command tail: its arguments joined by single blanks.
+  virtual std::string CommandLine() = 0;
+  virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
+  // Major and minor version of the operating system.
+  virtual std::pair<int, int> OsVersion() = 0;
+  // The door's current directory, where its own files live.
+  virtual std::filesystem::path WorkDir() = 0;
+  // Runs the command interpreter interactively and waits for it; returns its exit status.
+  virtual int RunShell() = 0;
+  virtual void ErrorOutput(std::string_view text) = 0;
+};
+
+class RealSystem final : public System {
+ public:
+  RealSystem(int argc, char** argv);
+  std::string CommandLine() override { return commandLine_; }
+  std::optional<std::string> GetEnv(const std::string& name) override;
+  std::pair<int, int> OsVersion() override;
+  std::filesystem::path WorkDir() override { return "."; }
+  int RunShell() override;
+  void ErrorOutput(std::string_view text) override;
+
+ private:
+  std::string commandLine_;
+};
+
+}  // namespace tamarack::platform

@@ -1,0 +1,20 @@
+// Something the door's waits can wake on: the sysop's keyboard, the caller's line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace tamarack::platform {
+
+class Waitable {
+ public:
+  virtual ~Waitable() = default;
+  // Descriptor a real wait polls for input or hang-up; -1 when there is none.
+  virtual int PollFd() const { return -1; }
+  // True when something is waiting to be read (or a hang-up is waiting to be noticed).
+  virtual bool InputReady() = 0;
+  // Scripted fakes: the clock time (ms, see Clock::NowMs) at which their next input arrives.
+  virtual std::optional<std::int64_t> NextEventMs() const { return std::nullopt; }
+};
+
+}  // namespace tamarack::platform

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need beyond a fresh Debian 12 machine; does nothing
+# when everything is there already.
+set -euo pipefail
+need=()
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+for pkg in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+           libncurses-dev libtelnet-dev tmux clang libclang-rt-14-dev; do
+  have "$pkg" || need+=("$pkg")
+done
+if ((${#need[@]})); then
+  echo "Installing: ${need[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
+fi

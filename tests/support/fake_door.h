@@ -1,0 +1,62 @@
+// A door on fakes: fake clock, scripted keyboard, recording line, in-memory screen, a fake
+// system whose directory is a fresh temporary one.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "kit/core/door.h"
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_system.h"
+#include "platform/fake/recording_line.h"
+#include "platform/fake/scripted_keyboard.h"
+
+namespace tamarack::testing {
+
+// A fresh temporary directory, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct FakeDoor {
+  FakeDoor();
+  platform::FakeClock clock;
+  platform::TextScreen screen;
+  platform::AnsiConsole console{screen};
+  platform::NoView view;
+  platform::ScriptedKeyboard keyboard{clock};
+  platform::RecordingLine line{clock};
+  platform::FakeSystem system;
+  TempDir dir;
+  Door door;
+
+  // Runs `body` as main would and returns the exit code.
+  template <typename F>
+  int Run(F&& body);
+  // Text of one screen row (80 characters).
+  std::string Row(int row) const;
+};
+
+// The source tree, for fixtures.
+std::filesystem::path SourceDir();
+
+}  // namespace tamarack::testing
+
+#include "kit/core/run_door.h"
+
+template <typename F>
+int tamarack::testing::FakeDoor::Run(F&& body) {
+  return RunDoor(door, [&](Door& d) { body(d); });
+}
