@@ -1,13 +1,19 @@
 // Assembling the real platform.
 #include "platform/real_platform.h"
 
+#include "platform/screen/sysop_terminal.h"
+#include "platform/serial/line_factory.h"
+#include "platform/signals.h"
+
 namespace tamarack::platform {
 
-RealPlatform::RealPlatform(int argc, char** argv)
-    : system(argc, argv),
-      view(std::make_unique<NoView>()),
-      keyboard(std::make_unique<NoKeyboard>()),
-      line(std::make_unique<NoLine>()) {}
+RealPlatform::RealPlatform(int argc, char** argv) : system(argc, argv) {
+  signals::Install();
+  line = MakeCallerLine(system);
+  SysopTerminal terminal = OpenSysopTerminal(system, CallerTerminalFd(system));
+  view = std::move(terminal.view);
+  keyboard = std::move(terminal.keyboard);
+}
 
 RealPlatform::~RealPlatform() = default;
 

@@ -1,0 +1,33 @@
+// Process signals for a door: SIGHUP and SIGTERM mark the caller's line as lost (the kit then
+// ends the door through its ordinary path); SIGINT, or any of them while no line is being
+// watched, puts the registered terminals back and ends the process at once. SIGPIPE is ignored.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace tamarack::platform::signals {
+
+// Installs the handlers (once per process; later calls do nothing).
+void Install();
+
+// SIGHUP or SIGTERM has arrived.
+bool HangupRequested();
+// For tests: forget that a signal arrived.
+void ResetForTest();
+
+// A descriptor that becomes readable when a signal arrives (for the clock's wait).
+int WakeFd();
+
+// While true, SIGHUP and SIGTERM only mark the line lost; while false (no open line) they end
+// the process like SIGINT does.
+void SetLineWatching(bool watching);
+
+// Terminals to put back from inside a signal handler before the process ends: the settings
+// `saved` are restored on `fd` and `resetBytes` are written to it. Returns a slot to release
+// with Unregister, or -1 when all slots are taken.
+int RegisterTerminalRestore(int fd, const termios& saved, std::string_view resetBytes);
+void UnregisterTerminalRestore(int slot);
+
+}  // namespace tamarack::platform::signals
