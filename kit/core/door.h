@@ -31,10 +31,11 @@ struct Services {
 
 // The kit's running state beside the call record.
 struct KitState {
-  int location = 0;             // location code in force (for failure reports)
-  std::string commandLine;      // as DoorStart saw it: leading blanks removed, a-z upper-cased
-  std::string configPath;       // door configuration file named on the command line
-  bool reportingError = false;  // ErrorReport is running: a failure now must not loop
+  int location = 0;               // location code in force (for failure reports)
+  std::string commandLine;        // as DoorStart saw it: leading blanks removed, a-z upper-cased
+  std::string configPath;         // door configuration file named on the command line
+  bool reportingError = false;    // ErrorReport is running: a failure now must not loop
+  Long securityLevelAtStart = 0;  // the level the drop file gave, before any sysop change
 };
 
 class Door {

@@ -102,6 +102,7 @@ void StartUp(Door& door, LocationScope& scope) {
   }
   // 12. Local exactly when the connection says so.
   r.localMode = r.connectRate == "LOCAL" ? 1 : 0;
+  door.kit.securityLevelAtStart = r.securityLevel;
   // 13. Both screens cleared; the line is not open yet, so the caller sees nothing.
   ClearScreen(door, 0);
   if (r.localMode == 1) return;  // 14.
