@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kit/core/call_record.h"
+#include "kit/core/pcboard_buffers.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen/ansi_console.h"
@@ -36,6 +37,7 @@ struct KitState {
   std::string configPath;         // door configuration file named on the command line
   bool reportingError = false;    // ErrorReport is running: a failure now must not loop
   Long securityLevelAtStart = 0;  // the level the drop file gave, before any sysop change
+  PcboardBuffers pcboard;         // PCBoard records from reading to writing
 };
 
 class Door {
