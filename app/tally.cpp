@@ -54,7 +54,7 @@ std::string TallyKey(std::string_view userName) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '"') {
       c = '\'';
-    } else if (u < 32 || u == 127) {
+    } else if (u < 32) {
       c = ' ';
     }
   }
@@ -66,7 +66,12 @@ ParsedTally ParseTally(std::string_view bytes) {
   if (lines.empty() || tamarack::Trim(lines[0]).empty()) {
     throw AppFailure(kFileName, "the count line is missing");
   }
-  const double count = tamarack::NumericValue(lines[0]);
+  const std::string countText = tamarack::TrimLeft(lines[0]);
+  const std::size_t digit = (countText[0] == '+' || countText[0] == '-') ? 1 : 0;
+  if (digit >= countText.size() || countText[digit] < '0' || countText[digit] > '9') {
+    throw AppFailure(kFileName, "the count line does not hold a caller count");
+  }
+  const double count = tamarack::NumericValue(countText);
   if (count < 0 || count != static_cast<double>(static_cast<long long>(count))) {
     throw AppFailure(kFileName, "the count line does not hold a caller count");
   }

@@ -32,7 +32,7 @@ struct TallyEntry {
 };
 
 // The name a caller is stored and searched under: a double quote becomes an apostrophe and a
-// control character a blank, so no name can split a line or forge an entry.
+// control character (codes 0-31) a blank, so no name can split a line or forge an entry.
 std::string TallyKey(std::string_view userName);
 
 // The entries of a tally file; throws AppFailure when the count line is missing or bad, or the

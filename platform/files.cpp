@@ -145,7 +145,14 @@ void ReplaceFileAtomically(const fs::path& path, std::string_view bytes,
     ::unlink(temp.c_str());
     throw std::system_error(err, std::generic_category(), temp.string());
   }
-  if (beforeRename) beforeRename();
+  if (beforeRename) {
+    try {
+      beforeRename();
+    } catch (...) {
+      ::unlink(temp.c_str());
+      throw;
+    }
+  }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
