@@ -1,49 +1,83 @@
 // Shutdown and return to the BBS.
+#include <string>
+
 #include "kit/core/door_start.h"
 #include "kit/core/failure.h"
 #include "kit/core/timekeeping.h"
 #include "kit/core/values.h"
 #include "kit/display/error_report.h"
+#include "kit/display/output.h"
+#include "kit/display/screen_primitives.h"
 #include "kit/dropfiles/dispatch.h"
 
 namespace tamarack {
 namespace {
 
+void Farewell(Door& door) {
+  const CallRecord& r = door.record;
+  NewLines(door, 1);
+  door.CheckEvents();
+  PrintAt(door, "Thank you for using ^" + r.doorName + "^", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+  door.CheckEvents();
+  NewLines(door, 1);
+  door.CheckEvents();
+  PrintAt(door, "Please wait while |" + Trim(r.bbsName) + "| reloads.", 11, 0, 0, 0, 0, 0, 0, 1, 0);
+  door.CheckEvents();
+  PrintAt(door, " ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  door.CheckEvents();
+}
+
+void HangUp(Door& door) {
+  CallRecord& r = door.record;
+  NewLines(door, 1);
+  const std::string used = (r.minutesUsed >= 0 ? " " : "") + Decimal(r.minutesUsed);
+  PrintAt(door, "Minutes Used:" + used, 11, 0, 0, 0, 0, 0, 1, 0, 0);
+  door.CheckEvents();
+  NewLines(door, 1);
+  PrintAt(door, "Thanks for calling, " + r.userFirstName + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0);
+  door.CheckEvents();
+  if (r.localMode != 0) return;
+  // Drop DTR so the modem hangs up, then make sure with its own command.
+  platform::SerialLine& line = door.io.line;
+  line.Event().Disable();
+  WaitSeconds(door, 2);
+  line.SetDtr(0);
+  WaitSeconds(door, 2);
+  line.SetDtr(1);
+  WaitSeconds(door, 2);
+  line.Transmit("ATH1\r\n");
+  WaitSeconds(door, 2);
+}
+
 [[noreturn]] void ShutDown(Door& door, std::string_view farewell) {
   CallRecord& r = door.record;
   const std::string choice = UpperAscii(farewell);
   int exitCode = 0;
-  // 2. A local run returns to the operating system without touching a drop file or a line.
+  // A local run returns to the system without touching a drop file or a line.
   if (door.kit.commandLine.find("LOCAL") != std::string::npos) {
     door.io.screen.NewLine();
     door.io.screen.Print("Returning you to DOS");
     door.io.screen.NewLine();
     throw DoorEnd{0};
   }
-  if (choice == "G") r.hangUpRequested = 1;  // 4.
-  // 5. The drop file back to the BBS.
+  if (choice == "Y") Farewell(door);
+  if (choice == "G") r.hangUpRequested = 1;
+  // The drop file back to the BBS.
   if (WriteDropFile(door) == DropFileWrite::kUnknownType) {
-    door.io.screen.Bell();
-    door.io.screen.ClearArea();
-    door.io.screen.SetCursor(20, 20);
-    door.io.screen.Print("Error writing System File!!");
+    platform::TextScreen& screen = door.io.screen;
+    screen.Bell();
+    screen.ClearArea();
+    BigText(door, "ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+    screen.SetCursor(20, 20);
+    screen.Print("Error writing System File!!");
     WaitSeconds(door, 4);
   }
-  // 6. The hang-up exit.
+  door.CheckEvents();
   if (r.hangUpRequested == 1) {
     exitCode = (r.dropFileType == 4 || r.dropFileType == 8) ? 1 : 62;
-    if (r.localMode == 0) {
-      door.io.line.Event().Disable();
-      WaitSeconds(door, 2);
-      door.io.line.SetDtr(0);
-      WaitSeconds(door, 2);
-      door.io.line.SetDtr(1);
-      WaitSeconds(door, 2);
-      door.io.line.Transmit("ATH1\r\n");
-      WaitSeconds(door, 2);
-    }
+    HangUp(door);
   }
-  // 7. The line goes back as it was found: the caller stays connected.
+  // The line goes back as it was found: after an ordinary exit the caller stays connected.
   if (r.localMode == 0 && door.io.line.IsOpen()) door.io.line.Close();
   throw DoorEnd{exitCode};
 }
@@ -54,18 +88,6 @@ void DoorExit(Door& door, std::string_view farewell) {
   LocationScope scope(door.kit.location, 9905);
   WithCatchAll(door, true, [&] { ShutDown(door, farewell); });
   throw DoorEnd{0};  // not reached: ShutDown always ends the door
-}
-
-void CarrierCheck(Door& door) {
-  LocationScope scope(door.kit.location, 9901);
-  CallRecord& r = door.record;
-  if (r.exitOnCarrierLoss == 0) {
-    r.carrierLost = 1;
-    r.localMode = 1;
-    door.io.line.Close();
-    return;
-  }
-  DoorExit(door, "N");
 }
 
 }  // namespace tamarack

@@ -6,6 +6,7 @@
 #include "kit/core/values.h"
 #include "kit/display/colour.h"
 #include "kit/display/error_report.h"
+#include "kit/display/screen_primitives.h"
 #include "kit/dropfiles/dispatch.h"
 
 namespace tamarack {
@@ -77,6 +78,7 @@ void StartUp(Door& door, LocationScope& scope) {
     if (door.kit.configPath.empty()) {  // 6.
       door.io.screen.ClearArea();
       door.io.screen.Bell();
+      BigText(door, "ERROR!", "#", 8, 20, MakeAttribute(31, 4));
       door.io.screen.SetCursor(20, 20);
       door.io.screen.Print("No Configuration file has been specified!");
       WaitSeconds(door, 3);

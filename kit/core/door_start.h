@@ -13,7 +13,8 @@ void DoorStart(Door& door);
 // Ends the door (throws DoorEnd). `farewell`: "Y" farewell lines, "G" hang-up exit, else none.
 [[noreturn]] void DoorExit(Door& door, std::string_view farewell);
 
-// The carrier event's handler.
+// The carrier event's handler: ends the door (or, when exitOnCarrierLoss is 0, goes on
+// locally).
 void CarrierCheck(Door& door);
 
 }  // namespace tamarack
