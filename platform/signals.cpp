@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace tamarack::platform::signals {
@@ -79,15 +80,18 @@ bool HangupRequested() {
 
 void ResetForTest() {
   g_hangup = 0;
-  if (g_pipe[0] >= 0) {
-    char buf[64];
-    while (read(g_pipe[0], buf, sizeof buf) > 0) {
-    }
-  }
+  DrainWake();
 }
 
 int WakeFd() {
   return g_pipe[0];
+}
+
+void DrainWake() {
+  if (g_pipe[0] < 0) return;
+  char buf[64];
+  while (read(g_pipe[0], buf, sizeof buf) > 0) {
+  }
 }
 
 void SetLineWatching(bool watching) {
@@ -101,7 +105,7 @@ int RegisterTerminalRestore(int fd, const termios& saved, std::string_view reset
     s.fd = fd;
     s.saved = saved;
     s.resetLen = resetBytes.size() < kResetMax ? resetBytes.size() : kResetMax;
-    std::memcpy(s.reset, resetBytes.data(), s.resetLen);
+    if (s.resetLen > 0) std::memcpy(s.reset, resetBytes.data(), s.resetLen);
     s.used.store(true);
     return i;
   }

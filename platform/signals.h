@@ -17,8 +17,11 @@ bool HangupRequested();
 // For tests: forget that a signal arrived.
 void ResetForTest();
 
-// A descriptor that becomes readable when a signal arrives (for the clock's wait).
+// A descriptor that becomes readable when a signal arrives (for the clock's wait); -1 before
+// Install.
 int WakeFd();
+// Empties WakeFd once a wait has woken on it (the mark of HangupRequested stays).
+void DrainWake();
 
 // While true, SIGHUP and SIGTERM only mark the line lost; while false (no open line) they end
 // the process like SIGINT does.

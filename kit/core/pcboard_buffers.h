@@ -7,8 +7,8 @@
 namespace tamarack {
 
 struct PcboardBuffers {
-  std::string pcboardSys;  // PCBOARD.SYS as read (the 128-byte record and anything after it)
-  std::string usersSys;    // USERS.SYS as read (the 258-byte record and anything after it)
+  std::string pcboardSys;  // PCBOARD.SYS record 1 as read (128 bytes; the writers put it in place)
+  std::string usersSys;    // USERS.SYS record 1 as read (258 bytes; the writers put it in place)
 };
 
 }  // namespace tamarack

@@ -1,16 +1,116 @@
-// Colour sequences and clearing (first cut: the local screen only).
+// Colour sequences and clearing.
 #include "kit/display/colour.h"
 
+#include <array>
+#include <string_view>
+
+#include "kit/core/failure.h"
+#include "kit/display/error_report.h"
+#include "kit/display/output.h"
+#include "kit/display/status_bar.h"
+
 namespace tamarack {
+namespace {
+
+// PC colour -> what follows ESC in the foreground part; 8-15 are the bold forms of 0-7.
+constexpr std::array<std::string_view, 16> kForeground = {
+    "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
+    "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;",
+};
+constexpr std::string_view kForegroundOther = "[1;37;";
+
+// PC background 0-7 -> background part; every other value is black.
+constexpr std::array<std::string_view, 8> kBackground = {
+    "40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m",
+};
+
+constexpr std::string_view kClear = "\x1B[2J";
+constexpr std::string_view kEraseToEnd = "\x1B[0K";
+
+}  // namespace
+
+ColourParts AnsiColourParts(int fg, int bg, int ansiOn) {
+  if (ansiOn == 0) return {std::string(kEscape) + std::string(kForegroundOther), "40m"};
+  const std::string_view fore = (fg >= 0 && fg <= 15) ? kForeground[fg] : kForegroundOther;
+  const std::string_view back = (bg >= 0 && bg <= 7) ? kBackground[bg] : kBackground[0];
+  return {std::string(kEscape) + std::string(fore), std::string(back)};
+}
+
+ColourParts AnsiColour(Door& door, int fg, int bg) {
+  LocationScope scope(door.kit.location, 4468);
+  return WithCatchAll(door, false, [&] {
+    scope.Pass(4469);
+    const int ansiOn = door.record.ansiOn;
+    scope.Pass(4470);
+    ColourParts parts = AnsiColourParts(fg, bg, ansiOn);
+    scope.Pass(4471);
+    return parts;
+  });
+}
+
+int ClearBackground(int bg) {
+  if (bg > 31) return 0;
+  if (bg >= 24) return bg - 24;
+  if (bg >= 16) return bg - 16;
+  if (bg >= 8) return bg - 8;
+  return bg;
+}
+
+std::string ClearSequence(int bg, int ansiOn) {
+  const ColourParts parts = AnsiColourParts(15, ClearBackground(bg), ansiOn);
+  return parts.fore + parts.back + std::string(kClear);
+}
+
+std::string ClrEolSequence(int bg, int ansiOn) {
+  const ColourParts parts = AnsiColourParts(15, bg, ansiOn);
+  return parts.fore + parts.back + std::string(kEraseToEnd);
+}
 
 void ClearScreen(Door& door, int bg) {
-  door.record.cursorRow = 1;
-  door.record.cursorCol = 1;
-  if (door.record.localDisplay == -1) {
-    door.io.screen.SetCursor(1, 1);
-    door.io.console.Write(std::string(kEscape) + "[1;37;4" + std::to_string(bg & 7) + "m" +
-                          kEscape + "[2J\r\n");
-  }
+  LocationScope scope(door.kit.location, 9902);
+  WithCatchAll(door, false, [&] {
+    CallRecord& r = door.record;
+    r.cursorRow = 1;
+    r.cursorCol = 1;
+    const std::string clear = ClearSequence(bg, r.ansiOn);
+    if (r.localMode == 0) door.io.line.Transmit(r.ansiCapable == -1 ? clear : std::string("\f"));
+    // The local screen always gets the ANSI form, whatever the caller's terminal takes.
+    if (r.localDisplay == -1) {
+      door.io.screen.SetCursor(1, 1);
+      door.io.console.Write(clear + kLineEnd);
+    }
+    // Also with the display off: the time fields must be current from the first clear on.
+    StatusBar(door);
+  });
+}
+
+void ClrEol(Door& door, int row, int col, int bg) {
+  LocationScope scope(door.kit.location, 9102);
+  WithCatchAll(door, false, [&] {
+    if (row < 1 || row > 23 || col < 1 || col > 80) return;
+    CallRecord& r = door.record;
+    scope.Pass(9104);
+    const std::string erase = ClrEolSequence(bg, r.ansiOn);
+    scope.Pass(9111);
+    if (r.localDisplay == -1) {
+      scope.Pass(9112);
+      door.io.screen.SetCursor(row, col);
+      scope.Pass(9116);
+      door.io.console.Write(erase + kLineEnd);
+    }
+    scope.Pass(9117);
+    if (r.localMode == 0) {
+      scope.Pass(9118);
+      PrintAt(door, "", 0, 0, 0, 0, row, col, 0, 0, 0);
+      scope.Pass(9119);
+      door.io.line.Transmit(erase);
+    }
+    // Back to the tracked position on both screens (in local mode the one from before).
+    scope.Pass(9130);
+    PrintAt(door, "", 0, 0, 0, 0, r.cursorRow, r.cursorCol, 0, 0, 0);
+    scope.Pass(9131);
+    door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
+  });
 }
 
 }  // namespace tamarack

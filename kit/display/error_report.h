@@ -18,7 +18,10 @@ std::string ErrorMessage(int errNum);
 std::string ErrorLogLine(int errNum, int errorLocation, const std::string& date,
                          const std::string& time);
 
-// Shows the failure, logs it and ends the door with exit code 0. Never returns.
+// Shows the failure on the local screen (banner, message, a 2-second pause that a local key
+// ends), appends its line to TAMRAK.ERR and ends the door with exit code 0. When the log cannot
+// be written, the text goes to the standard error stream instead. Never returns; a failure
+// while a report runs ends the door at once without a second report.
 [[noreturn]] void ErrorReport(Door& door, int errNum, int errorLocation);
 
 // The catch-all of a kit module: hands the failure being handled to ErrorReport with its

@@ -1,5 +1,6 @@
 // The output engine: PrintAt writes a text to the caller and the local screen at once, with
-// positioning, colour and in-line colour codes; NewLines ends lines on both.
+// positioning, colour and in-line colour codes; NewLines ends lines on both. The texts are
+// built by pure functions; only PrintAt and NewLines do I/O.
 #pragma once
 
 #include <string>
@@ -9,8 +10,30 @@
 
 namespace tamarack {
 
+// A text as PrintAt builds it before positioning.
+struct ColouredText {
+  std::string coloured;  // colour sequences and the text, colour-code pairs replaced
+  std::string plain;     // the text without colour codes: what is counted and centred
+};
+
+// The plain-text rule's first step: every "%*", "*%" + marker and "*", "%" + marker group
+// removed in one left-to-right pass.
+std::string StripColourCodes(std::string_view text);
+
+// The coloured and plain texts of one PrintAt call for a text already in its letter case.
+// `literal` shows the colour codes as ordinary characters. `location`, when given, is the
+// location code in force, passed through PrintAt's codes as the work goes on.
+ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink, int ansiOn,
+                               bool literal, int* location = nullptr);
+
+// Shows `text` on both screens at (row, col), 0 keeping the tracked row or column, in colour
+// (fg, bg), the whole text blinking when `blink` is non-zero. `bell` non-zero: a bell follows
+// on the caller's line; `newline` non-zero: NewLines(1) after it; `centre` 1: centred on the
+// line; `caseMode` 1 / -1: in upper / lower case.
 void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int bell, int row,
              int col, int newline, int centre, int caseMode);
+
+// Ends the line `count` times on both screens, keeping the tracked row within 1-23.
 void NewLines(Door& door, int count);
 
 }  // namespace tamarack

@@ -2,8 +2,10 @@
 // text formats, the value rules, the writing pattern.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "kit/core/door.h"
@@ -24,5 +26,45 @@ Int YesFlag(std::string_view entry);
 
 // Writes lines, each followed by CR LF, to the file `path` names, in one pass.
 void WriteDropFileLines(Door& door, std::string_view path, const std::vector<std::string>& lines);
+
+// A line table as ReadLineTable gives it.
+using LineTable = std::vector<std::string>;
+
+// A call-record field a line is read into or written from.
+using FieldRef = std::variant<Int CallRecord::*, Long CallRecord::*, Text CallRecord::*>;
+
+// How a line's entry goes into a field: the text as it is, its numeric value (rounded into the
+// field), or a yes flag ("Y" exactly) held as -1/0 or as 1/0.
+enum class In { kText, kNumber, kYes, kYesOne };
+struct LineIn {
+  int line;
+  In rule;
+  FieldRef field;
+};
+
+// Applies the rules in order (a line may fill several fields; later rules overwrite earlier).
+void ApplyLines(CallRecord& record, const LineTable& table, std::span<const LineIn> rules);
+
+// How a line is written: a text field as it stands, a number in decimal, a flag as "Y" when it
+// holds -1 (kYes) or 1 (kYesOne) and "N" otherwise, or a line of its own.
+enum class Out { kText, kNumber, kYes, kYesOne, kCustom };
+struct LineOut {
+  Out rule;
+  FieldRef field{};
+  std::string (*custom)(const CallRecord&) = nullptr;
+};
+
+std::string LineFor(const CallRecord& record, const LineOut& out);
+std::vector<std::string> LinesFor(const CallRecord& record, std::span<const LineOut> outs);
+
+// BASIC's LEFT$ and MID$ (1-based start), safe for any length.
+std::string_view LeftOf(std::string_view text, std::size_t n);
+std::string_view MidOf(std::string_view text, std::size_t start, std::size_t n);
+
+// Minutes after midnight of a call time "HH:MM": its first two characters as hours, its last
+// two as minutes.
+Int CallMinuteOf(std::string_view time);
+// callStartTime and callStartMinute from the time of day.
+void SetCallStartFromClock(Door& door);
 
 }  // namespace tamarack

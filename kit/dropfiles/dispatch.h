@@ -17,4 +17,8 @@ enum class DropFileWrite { kWritten, kNone, kUnknownType };
 // Writes the drop file back with the writer for `dropFileType`.
 DropFileWrite WriteDropFile(Door& door);
 
+// What start-up derives once the reader has run: userFirstName from userName when the drop
+// file gave none (the text before its first blank), and localMode from connectRate.
+void DeriveFirstNameAndLocalMode(Door& door);
+
 }  // namespace tamarack

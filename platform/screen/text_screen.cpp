@@ -113,6 +113,14 @@ void TextScreen::Put(int row, int col, Cell cell) {
   ++version_;
 }
 
+void TextScreen::Fill(int row, int fromCol, int toCol, Cell cell) {
+  if (row < 1 || row > kScreenRows) return;
+  fromCol = std::max(fromCol, 1);
+  toCol = std::min(toCol, kScreenCols);
+  for (int c = fromCol; c <= toCol; ++c) CellAt(row, c) = cell;
+  ++version_;
+}
+
 std::array<std::uint16_t, kScreenRows * kScreenCols> TextScreen::TextPage() const {
   std::array<std::uint16_t, kScreenRows * kScreenCols> page{};
   for (std::size_t i = 0; i < cells_.size(); ++i) {

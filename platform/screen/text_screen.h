@@ -65,6 +65,10 @@ class TextScreen {
 
   Cell At(int row, int col) const;
   void Put(int row, int col, Cell cell);
+  // Sets columns fromCol..toCol of a row to `cell` (clipped to the screen).
+  void Fill(int row, int fromCol, int toCol, Cell cell);
+  // All cells in row order (row 1 column 1 first).
+  const std::array<Cell, kScreenRows * kScreenCols>& Cells() const { return cells_; }
   // The text page as the video adapter holds it: character low byte, attribute high byte.
   std::array<std::uint16_t, kScreenRows * kScreenCols> TextPage() const;
 

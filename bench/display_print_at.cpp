@@ -1,0 +1,62 @@
+// PrintAt on texts with several colour regions, and the colour-code pass on long texts.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "kit/core/door.h"
+#include "kit/display/output.h"
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_system.h"
+#include "platform/fake/recording_line.h"
+#include "platform/fake/scripted_keyboard.h"
+
+namespace {
+
+using namespace tamarack;
+
+struct BenchDoor {
+  BenchDoor() {
+    door.record.ansiCapable = -1;
+    door.record.ansiOn = -1;
+  }
+  platform::FakeClock clock;
+  platform::TextScreen screen;
+  platform::AnsiConsole console{screen};
+  platform::NoView view;
+  platform::ScriptedKeyboard keyboard{clock};
+  platform::RecordingLine line{clock};
+  platform::FakeSystem system;
+  Door door{Services{clock, screen, console, view, keyboard, line, system}};
+};
+
+// Six regions with every prefix form, about one screen line of text.
+const std::string kRegions =
+    " Press <%}ENTER}> to @Continue@, ^*{Q{^uit or `Now` ~%*|please|~ *%@go@ ";
+
+// Arg 0: caller only; arg 1: the local copy through the console device too.
+void BM_PrintAtRegions(benchmark::State& state) {
+  BenchDoor b;
+  b.door.record.localDisplay = state.range(0) != 0 ? -1 : 0;
+  for (auto _ : state) {
+    PrintAt(b.door, kRegions, 12, 0, 0, 0, 10, 1, 0, 1, 0);
+    benchmark::DoNotOptimize(b.line.sent.data());
+    b.line.sent.clear();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRegions.size()));
+}
+BENCHMARK(BM_PrintAtRegions)->Arg(0)->Arg(1);
+
+// The colour-code pass grows linearly with the text, whatever the number of pairs.
+void BM_ColourCodesLongText(benchmark::State& state) {
+  std::string text;
+  while (text.size() < static_cast<std::size_t>(state.range(0))) text += "@a@*^b^%{c{ ";
+  for (auto _ : state) {
+    ColouredText t = BuildColouredText(text, 7, 0, 0, -1, false);
+    benchmark::DoNotOptimize(t.coloured.data());
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ColourCodesLongText)->RangeMultiplier(8)->Range(64, 32768)->Complexity();
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The drop-file existence check, line tables, value rules and the writing pattern.
+#include "kit/dropfiles/common.h"
+
+#include <type_traits>
+
+#include "kit/core/failure.h"
+#include "kit/core/kit_files.h"
+#include "kit/core/timekeeping.h"
+#include "kit/core/values.h"
+#include "platform/files.h"
+
+namespace tamarack {
+
+void CheckDropFile(Door& door, std::string_view path, int locus) {
+  if (platform::FileExists(door.PathFor(path))) return;
+  platform::TextScreen& screen = door.io.screen;
+  screen.ClearArea();
+  screen.Bell();
+  screen.SetColour(12, 0);
+  screen.SetCursor(19, 20);
+  screen.Print("Error reading System File!!");
+  screen.NewLine();
+  WaitSecondsOrKey(door, 3);
+  throw RunTimeFailure(err::kFileNotFound, "drop file not found: " + std::string(path), locus);
+}
+
+std::vector<std::string> ReadLineTable(Door& door, std::string_view path, int count, bool trim) {
+  std::vector<std::string> lines = ReadLinesOrFail(door.PathFor(path));
+  const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
+  if (lines.size() > wanted) lines.resize(wanted);
+  if (trim) {
+    for (std::string& line : lines) line = Trim(line);
+  }
+  lines.resize(wanted);
+  lines.insert(lines.begin(), std::string());  // entry 0 is never used
+  return lines;
+}
+
+Int YesFlag(std::string_view entry) {
+  return entry == "Y" ? Int{-1} : Int{0};
+}
+
+void WriteDropFileLines(Door& door, std::string_view path, const std::vector<std::string>& lines) {
+  WriteFileOrFail(door.PathFor(path), platform::JoinCrLf(lines));
+}
+
+void ApplyLines(CallRecord& record, const LineTable& table, std::span<const LineIn> rules) {
+  for (const LineIn& rule : rules) {
+    const std::string& entry = table.at(static_cast<std::size_t>(rule.line));
+    std::visit(
+        [&](auto member) {
+          auto& field = record.*member;
+          using F = std::remove_reference_t<decltype(field)>;
+          if constexpr (std::is_same_v<F, Text>) {
+            field = entry;
+          } else if constexpr (std::is_same_v<F, Long>) {
+            field = rule.rule == In::kNumber ? LongValue(entry) : Long{0};
+          } else {
+            switch (rule.rule) {
+              case In::kNumber:
+                field = IntValue(entry);
+                break;
+              case In::kYes:
+                field = YesFlag(entry);
+                break;
+              case In::kYesOne:
+                field = entry == "Y" ? Int{1} : Int{0};
+                break;
+              case In::kText:
+                break;
+            }
+          }
+        },
+        rule.field);
+  }
+}
+
+std::string LineFor(const CallRecord& record, const LineOut& out) {
+  if (out.rule == Out::kCustom) return out.custom(record);
+  return std::visit(
+      [&](auto member) -> std::string {
+        const auto& field = record.*member;
+        using F = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<F, Text>) {
+          return field;
+        } else {
+          switch (out.rule) {
+            case Out::kYes:
+              return field == -1 ? "Y" : "N";
+            case Out::kYesOne:
+              return field == 1 ? "Y" : "N";
+            default:
+              return Decimal(field);
+          }
+        }
+      },
+      out.field);
+}
+
+std::vector<std::string> LinesFor(const CallRecord& record, std::span<const LineOut> outs) {
+  std::vector<std::string> lines;
+  lines.reserve(outs.size());
+  for (const LineOut& out : outs) lines.push_back(LineFor(record, out));
+  return lines;
+}
+
+std::string_view LeftOf(std::string_view text, std::size_t n) {
+  return text.substr(0, n);
+}
+
+std::string_view MidOf(std::string_view text, std::size_t start, std::size_t n) {
+  if (start < 1 || start > text.size()) return {};
+  return text.substr(start - 1, n);
+}
+
+Int CallMinuteOf(std::string_view time) {
+  return RoundToInt(NumericValue(LeftOf(time, 2)) * 60 + NumericValue(Right(time, 2)));
+}
+
+void SetCallStartFromClock(Door& door) {
+  door.record.callStartTime = TimeText(door).substr(0, 5);
+  door.record.callStartMinute = CallMinuteOf(door.record.callStartTime);
+}
+
+}  // namespace tamarack

@@ -1,0 +1,87 @@
+// GTUSER.BBS reader.
+#include "kit/dropfiles/gtuser.h"
+
+#include <algorithm>
+#include <array>
+
+#include "kit/core/failure.h"
+#include "kit/core/kit_files.h"
+#include "kit/core/timekeeping.h"
+#include "kit/core/values.h"
+#include "kit/dropfiles/common.h"
+#include "platform/files.h"
+
+namespace tamarack {
+namespace {
+
+constexpr int kLocus = 45;
+
+// Security class of the line's first character.
+Long SecurityClass(unsigned char c) {
+  if (c >= '0' && c <= '9') return 110 - c;
+  if (c >= 'A' && c <= 'Z') return 117 - c;
+  if (c >= 'a' && c <= 'z') return 123 - c;
+  return 63;
+}
+
+// Positions (1-based) of the nine separating blanks: each searched from one character after
+// the previous one, except the seventh, searched from two after the sixth.
+std::array<std::size_t, 10> BlankPositions(std::string_view line) {
+  std::array<std::size_t, 10> p{};
+  for (std::size_t k = 1; k <= 9; ++k) {
+    const std::size_t from = k == 1 ? 1 : p[k - 1] + (k == 7 ? 2 : 1);
+    const std::size_t at = from <= line.size() ? line.find(' ', from - 1) : std::string::npos;
+    if (at == std::string::npos) {
+      throw RunTimeFailure(err::kIllegalFunctionCall, "GTUSER.BBS: too few fields", kLocus);
+    }
+    p[k] = at + 1;
+  }
+  return p;
+}
+
+}  // namespace
+
+void ReadGtuser(Door& door) {
+  LocationScope scope(door.kit.location, kLocus);
+  CallRecord& r = door.record;
+  r.dropFileType = 9;
+  CheckDropFile(door, r.dropFilePath, kLocus);
+  const std::vector<std::string> lines = ReadLinesOrFail(door.PathFor(r.dropFilePath));
+  if (lines.empty()) {
+    throw RunTimeFailure(err::kInputPastEnd, "GTUSER.BBS: empty file", kLocus);
+  }
+  const std::string line = Trim(lines.front());
+  if (line.empty()) {
+    throw RunTimeFailure(err::kIllegalFunctionCall, "GTUSER.BBS: empty line", kLocus);
+  }
+  const auto p = BlankPositions(line);
+  auto field = [&](std::size_t k) { return Trim(MidOf(line, p[k - 1], p[k] - p[k - 1])); };
+
+  r.securityLevel = SecurityClass(static_cast<unsigned char>(line.front()));
+  r.userFirstName = field(2);
+  r.userLastName = field(3);
+  if (r.userLastName == ";") r.userLastName = " ";
+  r.userName = r.userFirstName + " " + r.userLastName;
+  if (line.find(" SY ") != std::string::npos) r.userIsSysop = 1;
+  const std::string rates = field(5);
+  if (const auto comma = rates.find(','); comma != std::string::npos) {
+    r.lockedRate = TrimLeft(rates.substr(0, comma));
+    r.connectRate = TrimRight(rates.substr(comma + 1));
+  } else {
+    r.connectRate = rates;
+  }
+  if (rates.find("LOCAL") != std::string::npos) r.connectRate = "LOCAL";
+  if (field(6) == "ANSI") r.ansiOn = -1;
+  r.lastCallDate = field(7);
+
+  r.callStartTime = std::string(Right(line, 5));
+  r.callStartMinute = CallMinuteOf(r.callStartTime);
+  // Minutes since the call began; a call that began before midnight counts across it.
+  int elapsed = MinuteOfDay(door) - r.callStartMinute;
+  if (elapsed < 0) elapsed += 1440;
+  const Int allowed = std::min(IntValue(field(8)), IntValue(field(9)));
+  r.minutesLeft = RoundToInt(static_cast<double>(allowed) - elapsed);
+  r.localDisplay = -1;
+}
+
+}  // namespace tamarack

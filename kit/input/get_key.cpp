@@ -1,0 +1,280 @@
+// The input engine.
+#include "kit/input/get_key.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "kit/core/carrier_watch.h"
+#include "kit/core/door_start.h"
+#include "kit/core/failure.h"
+#include "kit/core/timekeeping.h"
+#include "kit/display/error_report.h"
+#include "kit/display/output.h"
+#include "kit/display/screen_primitives.h"
+#include "kit/display/status_bar.h"
+#include "kit/input/sysop_controls.h"
+
+namespace tamarack {
+namespace {
+
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+
+// Cursor-key mode: the caller's cursor keys arrive as these letters.
+struct CursorWord {
+  int code;
+  const char* word;
+};
+constexpr std::array<CursorWord, 4> kCursorWords{{
+    {'H', "UP"},
+    {'P', "DOWN"},
+    {'K', "LEFT"},
+    {'M', "RIGHT"},
+}};
+
+// One GetKey call: its own line table, so the chat's nested call keeps the outer one intact.
+class LineInput {
+ public:
+  LineInput(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
+            int echo)
+      : door_(door),
+        r_(door.record),
+        maxLength_(maxLength),
+        timeoutSeconds_(timeoutSeconds),
+        fg_(fg),
+        bg_(bg),
+        autoReturn_(autoReturn),
+        echo_(echo) {}
+
+  void Run(const std::string& prompt, int row, int col) {
+    r_.lastInput.clear();
+    start_ = SecondsSinceMidnight(door_);
+    r_.lastKeySeconds = static_cast<Long>(start_);
+    PrintAt(door_, prompt, fg_, bg_, 0, 0, row, col, 0, 0, 0);
+    // Typing starts after the prompt: a line taken back by a backspace ends there.
+    entryCol_ = r_.cursorCol;
+    for (;;) {
+      switch (Pass()) {
+        case Step::kBusy:
+          break;
+        case Step::kIdle:
+          WaitForInput();
+          break;
+        case Step::kReturn:
+          return;
+        case Step::kClose:
+          Close();
+          return;
+      }
+    }
+  }
+
+ private:
+  enum class Step { kBusy, kIdle, kReturn, kClose };
+
+  struct Slot {
+    std::string text;
+    std::size_t lastLineLength;  // of its last screen line (a joined slot holds two)
+    bool first;                  // its last screen line is the input's first
+  };
+
+  Step Pass() {
+    door_.CheckEvents();
+    CheckTimeLimits(door_, r_.lastKeySeconds);
+    door_.CheckEvents();
+    RefreshStatus();
+    if (r_.localMode == 0 && door_.io.line.CarrierLost()) CarrierCheck(door_);
+    const int remote = r_.localMode == 0 ? door_.io.line.ReadChar() : 0;
+    if (r_.exitOnCarrierLoss == 0 && r_.carrierLost == 1) return Step::kReturn;
+    const std::string key = door_.io.keyboard.ReadKey();
+    const int code = KeyCode(key);
+    if (r_.cursorKeyMode == 1) {
+      for (const CursorWord& w : kCursorWords) {
+        if (remote == w.code) {
+          r_.lastInput = w.word;
+          return Step::kClose;
+        }
+      }
+    }
+    if (remote == kBackspace || code == kBackspace) {
+      Backspace();
+    } else if (remote == kEnter || code == kEnter) {
+      return Step::kClose;
+    } else if (remote > 31 || (key.size() == 1 && code > 31)) {
+      if (Printable(key.size() == 1 && code > 31 ? code : remote)) return Step::kClose;
+    }
+    if (!key.empty()) {
+      r_.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door_));
+      const SysopKeyOutcome outcome = SysopKey(door_, code);
+      if (outcome.effect == SysopKeyOutcome::Effect::kEndChat) {
+        r_.lastInput = "\x1b";
+        return Step::kReturn;
+      }
+      if (outcome.effect == SysopKeyOutcome::Effect::kEndInput) {
+        r_.lastInput = outcome.word;
+        return Step::kClose;
+      }
+      door_.CheckEvents();
+    }
+    if (timeoutSeconds_ != 0) {
+      const std::int64_t limit =
+          timeoutSeconds_ < 0 ? -std::int64_t{timeoutSeconds_} : std::int64_t{timeoutSeconds_};
+      // Across midnight the elapsed time is negative, so the limit does not end the wait.
+      if (SecondsSinceMidnight(door_) - start_ > limit) {
+        r_.lastInput = "-1";
+        return Step::kReturn;
+      }
+    }
+    return remote == 0 && key.empty() ? Step::kIdle : Step::kBusy;
+  }
+
+  // The bar is redrawn once in each second that is a multiple of 30.
+  void RefreshStatus() {
+    if (SecondsSinceMidnight(door_) % 30 == 0) {
+      if (!refreshed_) {
+        StatusBar(door_);
+        refreshed_ = true;
+      }
+    } else {
+      refreshed_ = false;
+    }
+  }
+
+  // Nothing to do in this pass: sleep until input or the next whole second, the earliest time
+  // at which a watch (status refresh, time limits, own timeout) can have something new.
+  void WaitForInput() {
+    door_.Present();
+    const std::int64_t ms = 1000 - door_.io.clock.Now().millisecond;
+    std::array<platform::Waitable*, 2> wake{&door_.io.keyboard, nullptr};
+    if (r_.localMode == 0) wake[1] = &door_.io.line;
+    door_.io.clock.Wait(ms > 0 ? ms : 1, wake);
+  }
+
+  void Backspace() {
+    if (!r_.lastInput.empty()) {
+      if (r_.localDisplay == -1) {
+        const auto [row, col] = LocalBackspace(door_);
+        r_.cursorRow = static_cast<Int>(row < 1 ? 1 : (row > 23 ? 23 : row));
+        r_.cursorCol = static_cast<Int>(col);
+      } else if (r_.cursorCol > 1) {
+        // The local screen is off: the tracked position steps back all the same, so the next
+        // echo lands on the erased cell on the caller's screen.
+        --r_.cursorCol;
+      } else if (r_.cursorRow > 1) {
+        --r_.cursorRow;
+        r_.cursorCol = 80;
+      }
+      if (r_.localMode == 0) door_.io.line.Transmit("\b \b");
+      r_.lastInput.pop_back();
+      door_.io.screen.SetCursor(r_.cursorRow, r_.cursorCol);
+      door_.io.screen.ShowCursor(true);
+    }
+    if (r_.lastInput.empty() && !slots_.empty()) {
+      Slot slot = std::move(slots_.back());
+      slots_.pop_back();
+      earlierLength_ -= slot.text.size();
+      const std::size_t col = slot.lastLineLength + (slot.first ? entryCol_ : 1);
+      r_.lastInput = std::move(slot.text);
+      r_.cursorCol = static_cast<Int>(col > 80 ? 80 : col);
+      if (r_.cursorRow > 1) --r_.cursorRow;
+      PrintAt(door_, "", 15, 0, 0, 0, r_.cursorRow, r_.cursorCol, 0, 0, 0);
+    }
+  }
+
+  // A printable character; true when it ends the input.
+  bool Printable(int ch) {
+    if (ch > 127) return false;
+    r_.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door_));
+    const bool full = maxLength_ > 0 &&
+                      r_.lastInput.size() + earlierLength_ >= static_cast<std::size_t>(maxLength_);
+    if (full && autoReturn_ == 0) {
+      PrintAt(door_, "", fg_, bg_, 0, 1, 0, 0, 0, 0, 0);
+      return false;
+    }
+    const char c = static_cast<char>(ch);
+    if (echo_ == 1) Echo(std::string(1, c));
+    r_.lastInput.push_back(c);
+    if (r_.cursorCol >= 80) Wrap();
+    return maxLength_ > 0 && autoReturn_ == 1 &&
+           r_.lastInput.size() + earlierLength_ >= static_cast<std::size_t>(maxLength_);
+  }
+
+  void Echo(const std::string& text, int newline = 0) {
+    r_.literalOutput = 1;
+    PrintAt(door_, text, fg_, bg_, 0, 0, 0, 0, newline, 0, 0);
+    r_.literalOutput = 0;
+  }
+
+  // The word being typed moves to the next screen line; a word with no blank before it stays.
+  void Wrap() {
+    const std::size_t blank = r_.lastInput.rfind(' ');
+    if (blank == std::string::npos) return;
+    const std::size_t p = blank + 1;
+    const std::size_t length = r_.lastInput.size();
+    std::string tail = r_.lastInput.substr(p);
+    AddSlot(r_.lastInput.substr(0, p));
+    const long col =
+        static_cast<long>(r_.cursorCol) + static_cast<long>(p) - static_cast<long>(length);
+    r_.cursorCol = static_cast<Int>(col < 1 ? 1 : col);
+    Echo(std::string(length - p, ' '), 1);
+    Echo(tail);
+    r_.lastInput = std::move(tail);
+  }
+
+  void AddSlot(std::string text) {
+    earlierLength_ += text.size();
+    const bool first = slots_.empty();
+    if (slots_.size() == static_cast<std::size_t>(kInputLineSlots)) {
+      // No slot left: the two oldest lines share the first one.
+      slots_[0].text += slots_[1].text;
+      slots_[0].lastLineLength = slots_[1].lastLineLength;
+      slots_[0].first = false;
+      slots_.erase(slots_.begin() + 1);
+    }
+    const std::size_t size = text.size();
+    slots_.push_back(Slot{std::move(text), size, first});
+  }
+
+  void Close() {
+    if (r_.suppressNewline == 1) {
+      r_.suppressNewline = 0;
+    } else {
+      NewLines(door_, 1);
+    }
+    if (slots_.empty()) return;
+    std::string whole;
+    for (const Slot& s : slots_) whole += s.text;
+    r_.lastInput = whole + r_.lastInput;
+  }
+
+  Door& door_;
+  CallRecord& r_;
+  const int maxLength_;
+  const Long timeoutSeconds_;
+  const int fg_, bg_, autoReturn_, echo_;
+  std::vector<Slot> slots_;
+  std::size_t earlierLength_ = 0;
+  std::size_t entryCol_ = 1;
+  long start_ = 0;
+  bool refreshed_ = false;
+};
+
+}  // namespace
+
+int KeyCode(std::string_view key) {
+  if (key.empty()) return 0;
+  int code = static_cast<unsigned char>(key[0]);
+  if (key.size() > 1) code += 256 * static_cast<unsigned char>(key[1]);
+  return code;
+}
+
+void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
+            std::string prompt, int row, int col, int echo) {
+  LocationScope scope(door.kit.location, 9906);
+  WithCatchAll(door, true, [&] {
+    LineInput(door, maxLength, timeoutSeconds, fg, bg, autoReturn, echo).Run(prompt, row, col);
+  });
+}
+
+}  // namespace tamarack

@@ -1,0 +1,29 @@
+// The input engine: GetKey reads the sysop's keyboard and the caller's line in one loop and
+// merges both into one line of input, while it keeps the door's watches running.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "kit/core/door.h"
+
+namespace tamarack {
+
+// Finished screen lines one input keeps for backspacing back across a word wrap. A longer
+// input joins its two oldest lines into the first slot, so nothing typed is lost.
+inline constexpr int kInputLineSlots = 20;
+
+// The key code of a local key: the first character's code plus 256 times the second's (so
+// NUL + scan code gives scan code x 256); 0 for no key.
+int KeyCode(std::string_view key);
+
+// Waits for one line of input. The result is in door.record.lastInput: the typed text without
+// its CR; "-1" when `timeoutSeconds` (0 = none, a negative value counts by its magnitude) ran
+// out; "UP", "DOWN", "LEFT" or "RIGHT" in cursor-key mode; ESC when the sysop ends a chat.
+// `maxLength` 0 = no limit; `autoReturn` 1 ends the input when it reaches `maxLength`; `echo`
+// 1 shows what is typed in fg on bg; `prompt` is printed first at (row, col), 0 = tracked.
+// Carrier loss, keyboard inactivity and used-up time end the door from inside the wait.
+void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
+            std::string prompt, int row, int col, int echo);
+
+}  // namespace tamarack

@@ -1,0 +1,74 @@
+// The continue prompts.
+#include "kit/input/prompts.h"
+
+#include "kit/core/failure.h"
+#include "kit/display/colour.h"
+#include "kit/display/error_report.h"
+#include "kit/display/output.h"
+#include "kit/input/get_key.h"
+
+namespace tamarack {
+namespace {
+
+struct PromptTexts {
+  const char* ansi;   // centred on row 23; "%}" ... "}" show the key names blinking white
+  const char* plain;  // leading blanks in place of centring
+};
+
+constexpr PromptTexts kPressEnter{
+    " Press <%}ENTER}> to Continue ",
+    "                           "
+    " Press <ENTER> to Continue ",
+};
+constexpr PromptTexts kPressEnterOrExit{
+    " Press <%}ENTER}> to Continue or <%}E}> to Exit ",
+    "                    "
+    "Press <ENTER> to Continue or <E> to Exit",
+};
+
+void Prompt(Door& door, const PromptTexts& texts) {
+  CallRecord& r = door.record;
+  // Row 23 made free: text that reached it scrolls up one line first. The place the text
+  // continues at is taken before the clear, which moves a remote caller's cursors to row 23.
+  Int row = r.cursorRow;
+  Int col = r.cursorCol;
+  if (r.cursorRow == 23) {
+    NewLines(door, 1);
+    row = r.cursorRow;
+    col = r.cursorCol;
+  } else {
+    ClrEol(door, 23, 1, 0);
+  }
+  door.CheckEvents();
+  const bool ansi = r.ansiCapable == -1;
+  if (ansi) {
+    PrintAt(door, texts.ansi, 12, 0, 0, 0, 23, 1, 0, 1, 0);
+  } else {
+    if (r.cursorRow < 23) NewLines(door, 1);
+    PrintAt(door, texts.plain, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  }
+  door.CheckEvents();
+  r.suppressNewline = 1;
+  GetKey(door, 1, 0, 10, 0, 1, "", 0, 0, 0);
+  door.CheckEvents();
+  if (ansi) {
+    // The prompt goes away and the text continues where it stood.
+    ClrEol(door, 23, 1, 0);
+    r.cursorRow = row;
+    r.cursorCol = col;
+  }
+}
+
+}  // namespace
+
+void PressEnter(Door& door) {
+  LocationScope scope(door.kit.location, 9904);
+  WithCatchAll(door, true, [&] { Prompt(door, kPressEnter); });
+}
+
+void PressEnterOrExit(Door& door) {
+  LocationScope scope(door.kit.location, 9908);
+  WithCatchAll(door, true, [&] { Prompt(door, kPressEnterOrExit); });
+}
+
+}  // namespace tamarack

@@ -1,0 +1,20 @@
+// The text file display: ordinary text page by page with a continue-or-exit prompt, files
+// that move the cursor with sequences of their own in one piece.
+#pragma once
+
+#include <string>
+
+#include "kit/core/door.h"
+
+namespace tamarack {
+
+// Shows `fileName` (trimmed of blanks in place) on both screens. `pauseAtEnd` 1 waits with
+// PressEnter afterwards. `displayMode` 1 clears both screens first and writes lines through the
+// console device; 2 homes the cursors and writes lines through PrintAt (colour codes work);
+// any other value homes the cursors and writes as 1. A missing file is reported on screen.
+void ShowFile(Door& door, std::string& fileName, int pauseAtEnd, int displayMode);
+
+// True when the line, upper-cased, holds ESC followed by "[A", "[B", "[C", "[D" or "[S".
+bool HasCursorControl(std::string_view line);
+
+}  // namespace tamarack

@@ -1,0 +1,258 @@
+// The sysop's hot keys.
+#include "kit/input/sysop_controls.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "kit/core/door_start.h"
+#include "kit/core/screen_restore.h"
+#include "kit/core/timekeeping.h"
+#include "kit/core/values.h"
+#include "kit/display/colour.h"
+#include "kit/display/output.h"
+#include "kit/display/screen_save.h"
+#include "kit/display/status_bar.h"
+#include "kit/input/get_key.h"
+#include "kit/input/prompts.h"
+
+namespace tamarack {
+namespace {
+
+using Effect = SysopKeyOutcome::Effect;
+
+// -1 becomes 0, anything else -1.
+void Toggle(Int& flag) {
+  flag = static_cast<Int>(flag == -1 ? 0 : -1);
+}
+
+void AdjustTime(Door& door, int minutes) {
+  door.record.timeAdjust = static_cast<Int>(door.record.timeAdjust + minutes);
+  StatusBar(door);
+}
+
+void AdjustLevel(Door& door, int step) {
+  door.record.securityLevel = static_cast<Long>(door.record.securityLevel + step);
+  StatusBar(door);
+}
+
+// A toggle that goes back to the BBS: the help line shows its new value.
+void ToggleAndShowHelp(Door& door, Int& flag) {
+  Toggle(flag);
+  door.record.helpLineShown = 0;
+  HelpBar(door);
+}
+
+// Alt-X and Alt-N set the PCBoard sysop flag; other drop files have none.
+void ToggleSysopFlag(Door& door, const char* letter) {
+  CallRecord& r = door.record;
+  if (r.dropFileType != 1 && r.dropFileType != 2) return;
+  r.sysopFlag = r.sysopFlag == letter ? " " : letter;
+  if (r.localDisplay == -1) StatusBar(door);
+}
+
+void ShowCredit(Door& door) {
+  platform::TextScreen& screen = door.io.screen;
+  screen.SetCursor(1, 1);
+  screen.Print(door.record.authorCredit);
+  // The tracked position never moved; the local cursor goes back to it.
+  screen.SetCursor(door.record.cursorRow, door.record.cursorCol);
+}
+
+// "HH:MM" of the clock and its minute of the day.
+std::string ClockHoursMinutes(Door& door) {
+  return TimeText(door).substr(0, 5);
+}
+int MinuteOf(const std::string& hhmm) {
+  return IntValue(hhmm.substr(0, 2)) * 60 + IntValue(hhmm.substr(3, 2));
+}
+
+// What a shell or a chat interrupts: the screen and the caller's place in a half-typed line.
+struct Interruption {
+  std::vector<std::uint16_t> image = std::vector<std::uint16_t>(kTextScreenWords);
+  Int row = 1, col = 1;
+  Text input;
+
+  explicit Interruption(Door& door) {
+    ScreenSave(door, image, 0, 1);
+    row = door.record.cursorRow;
+    col = door.record.cursorCol;
+    input = door.record.lastInput;
+  }
+  // Both screens repainted and both cursors back where the caller left off.
+  void Resume(Door& door) {
+    ScreenRestore(door, image);
+    door.CheckEvents();
+    door.record.cursorRow = row;
+    door.record.cursorCol = col;
+    PrintAt(door, "", 15, 0, 0, 0, row, col, 0, 0, 0);
+    door.record.lastInput = input;
+  }
+};
+
+// Keys in both modes. Cursor-key mode moves the time and level keys to PgUp/PgDn/Ins/Del and
+// makes the arrows end the input.
+struct KeyAction {
+  int code;
+  void (*act)(Door&);
+};
+constexpr std::array<KeyAction, 10> kKeys{{
+    {keys::kHome, [](Door& d) { HelpBar(d); }},
+    {keys::kF3, [](Door& d) { ToggleAndShowHelp(d, d.record.printerOn); }},
+    {keys::kF4, [](Door& d) { ToggleAndShowHelp(d, d.record.pageBell); }},
+    {keys::kF5, [](Door& d) { SysopShell(d); }},
+    {keys::kF7, [](Door& d) { ToggleAndShowHelp(d, d.record.callerAlarm); }},
+    {keys::kF8, [](Door& d) { DoorExit(d, "Y"); }},
+    {keys::kF9, [](Door& d) { ToggleLocalDisplay(d); }},
+    {keys::kAltX, [](Door& d) { ToggleSysopFlag(d, "X"); }},
+    {keys::kAltN, [](Door& d) { ToggleSysopFlag(d, "N"); }},
+    {keys::kCtrlRight, [](Door& d) { ShowCredit(d); }},
+}};
+
+constexpr std::array<KeyAction, 4> kNormalModeKeys{{
+    {keys::kUp, [](Door& d) { AdjustTime(d, -5); }},
+    {keys::kDown, [](Door& d) { AdjustTime(d, 5); }},
+    {keys::kLeft, [](Door& d) { AdjustLevel(d, -1); }},
+    {keys::kRight, [](Door& d) { AdjustLevel(d, 1); }},
+}};
+
+constexpr std::array<KeyAction, 4> kCursorModeKeys{{
+    {keys::kPgUp, [](Door& d) { AdjustTime(d, -5); }},
+    {keys::kPgDn, [](Door& d) { AdjustTime(d, 5); }},
+    {keys::kIns, [](Door& d) { AdjustLevel(d, 1); }},
+    {keys::kDel, [](Door& d) { AdjustLevel(d, -1); }},
+}};
+
+struct CursorKeyWord {
+  int code;
+  const char* word;
+};
+constexpr std::array<CursorKeyWord, 4> kCursorKeyWords{{
+    {keys::kUp, "UP"},
+    {keys::kDown, "DOWN"},
+    {keys::kLeft, "LEFT"},
+    {keys::kRight, "RIGHT"},
+}};
+
+template <std::size_t N>
+bool Dispatch(Door& door, const std::array<KeyAction, N>& table, int code) {
+  for (const KeyAction& k : table) {
+    if (k.code == code) {
+      k.act(door);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+SysopKeyOutcome SysopKey(Door& door, int keyCode) {
+  CallRecord& r = door.record;
+  if (keyCode == keys::kEsc) {
+    return r.chatActive == 1 ? SysopKeyOutcome{Effect::kEndChat, {}} : SysopKeyOutcome{};
+  }
+  if (keyCode == keys::kF10) {
+    if (r.chatActive == 0) SysopChat(door);
+    return {};
+  }
+  if (Dispatch(door, kKeys, keyCode)) return {};
+  if (r.cursorKeyMode == 1) {
+    for (const CursorKeyWord& w : kCursorKeyWords) {
+      if (w.code == keyCode) return {Effect::kEndInput, w.word};
+    }
+    Dispatch(door, kCursorModeKeys, keyCode);
+  } else {
+    Dispatch(door, kNormalModeKeys, keyCode);
+  }
+  return {};
+}
+
+void ToggleLocalDisplay(Door& door) {
+  CallRecord& r = door.record;
+  platform::TextScreen& screen = door.io.screen;
+  if (r.localDisplay == 0) {
+    r.localDisplay = -1;
+    screen.SetScrollArea(1, 25);
+    screen.SetCursor(24, 1);
+    screen.ShowCursor(true);
+    // The two bottom rows in black on light grey, for the bar drawn over them.
+    const platform::Cell blank{' ', platform::PackAttribute(0, 7)};
+    screen.Fill(24, 1, 80, blank);
+    screen.Fill(25, 1, 80, blank);
+    screen.SetColour(7, 0);
+    screen.SetScrollArea(1, 23);
+    screen.SetCursor(1, 1);
+    StatusBar(door);
+  } else {
+    r.localDisplay = 0;
+    screen.SetScrollArea(1, 25);
+    screen.SetColour(7, 0);
+    screen.SetCursor(1, 1);
+    screen.ShowCursor(false);
+    screen.ClearArea();
+  }
+}
+
+void SysopShell(Door& door) {
+  CallRecord& r = door.record;
+  Interruption saved(door);
+  NewLines(door, 1);
+  PrintAt(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
+  NewLines(door, 1);
+  door.CheckEvents();
+  platform::TextScreen& screen = door.io.screen;
+  screen.SetScrollArea(1, 25);
+  screen.ClearArea();
+  door.Present();
+  door.io.system.RunShell();
+  screen.ClearArea();
+  door.CheckEvents();
+  r.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door));
+  ClearScreen(door, 0);
+  NewLines(door, 2);
+  PrintAt(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  door.CheckEvents();
+  PressEnter(door);
+  saved.Resume(door);
+}
+
+void SysopChat(Door& door) {
+  CallRecord& r = door.record;
+  const Int display = r.localDisplay;
+  r.localDisplay = -1;  // the chat is always shown locally
+  Interruption saved(door);
+  ClearScreen(door, 0);
+  const std::string started = ClockHoursMinutes(door);
+  PrintAt(door, "Sysop CHAT active at " + started, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  r.chatActive = 1;
+  r.cursorRow = 3;
+  r.cursorCol = 1;
+  // Line after line from either side until the sysop's ESC. A caller whose carrier went when
+  // a lost carrier does not end the door cannot chat on: the chat ends too.
+  do {
+    door.CheckEvents();
+    door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
+    GetKey(door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  } while (r.lastInput != "\x1b" && !(r.exitOnCarrierLoss == 0 && r.carrierLost == 1));
+  r.lastInput.clear();
+  NewLines(door, 2);
+  const std::string ended = ClockHoursMinutes(door);
+  PrintAt(door, "Sysop CHAT ended at " + ended, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  // The chat's minutes go back to the caller (a chat across midnight takes them instead).
+  r.timeAdjust = static_cast<Int>(r.timeAdjust - (MinuteOf(ended) - MinuteOf(started)));
+  StatusBar(door);
+  r.chatActive = 0;
+  r.localDisplay = display;
+  if (display == 0) {
+    platform::TextScreen& screen = door.io.screen;
+    screen.SetColour(7, 0);
+    screen.SetScrollArea(1, 25);
+    screen.ClearArea();
+  }
+  door.CheckEvents();
+  PressEnter(door);
+  saved.Resume(door);
+}
+
+}  // namespace tamarack

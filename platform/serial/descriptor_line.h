@@ -1,0 +1,85 @@
+// What every Linux backend of the caller's line shares: received bytes read when polled and
+// buffered, hang-up noted once and never polled again, Transmit that waits for room while
+// watching for hang-up, and the signals that mark the carrier lost. Backends attach the
+// descriptors at Open and put back what they changed at Close.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/serial/serial_line.h"
+#include "platform/system.h"
+
+namespace tamarack::platform {
+
+// One direction of the line: a descriptor and how to use it without blocking.
+struct LineEnd {
+  int fd = -1;
+  bool socket = false;   // recv/send with MSG_DONTWAIT (never changes the descriptor's flags)
+  bool blocking = true;  // not O_NONBLOCK: poll before each read or write
+};
+
+// Describes `fd` for a LineEnd; false when it is not an open descriptor.
+bool DescribeEnd(int fd, LineEnd& end);
+
+class DescriptorLine : public SerialLine {
+ public:
+  // Each backend calls Close() in its own destructor, while its Detach can still run.
+  ~DescriptorLine() override = default;
+  DescriptorLine(const DescriptorLine&) = delete;
+  DescriptorLine& operator=(const DescriptorLine&) = delete;
+
+  void Open(const LineSettings& settings) final;
+  void Close() final;
+  bool IsOpen() const final { return open_; }
+  int ReadChar() final;
+  bool CarrierLost() final;
+  void Transmit(std::string_view bytes) final;
+  void SetDtr(int level) final;
+  int PollFd() const final;
+  bool InputReady() final;
+
+ protected:
+  explicit DescriptorLine(System& system) : system_(system) {}
+
+  // Takes hold of the line for `settings`: fills `in` and `out`, or returns the message that
+  // says why the line cannot be used.
+  virtual std::string Attach(const LineSettings& settings, LineEnd& in, LineEnd& out) = 0;
+  // Puts back what Attach changed.
+  virtual void Detach() = 0;
+  // DTR through modem lines; false when the line has none.
+  virtual bool SetModemDtr(int) { return false; }
+  // DTR 0 on a line without modem lines, after Detach: let go of the caller.
+  virtual void HangUp(const LineEnd& in, const LineEnd& out);
+  // True when modem lines show the carrier gone.
+  virtual bool ModemCarrierLost() { return false; }
+  // Received wire bytes into the caller's data; `replies` get what must be answered.
+  virtual void Decode(std::string_view wire, std::string& data, std::string& replies);
+  // The door's data into wire bytes.
+  virtual void Encode(std::string_view data, std::string& wire);
+  // Bytes to send right after each Open.
+  virtual std::string Greeting() { return {}; }
+
+ private:
+  void NoteLost();
+  void Pump();
+  bool Send(std::string_view wire);
+  bool WaitWritable();
+  bool FlushReplies();
+  long ReadSome(char* buf, std::size_t size);
+  long WriteSome(const char* buf, std::size_t size);
+
+  System& system_;
+  LineEnd in_, out_;
+  std::string rx_;             // received data not yet read
+  std::size_t rxPos_ = 0;      // next byte of rx_ to hand out
+  std::string replies_;        // protocol answers not yet sent
+  bool open_ = false;          // between Open and Close
+  bool attached_ = false;      // Attach succeeded and Detach is due
+  bool lost_ = false;          // the carrier is gone (until the next Open)
+  bool lossReported_ = false;  // InputReady or CarrierLost has told of the loss
+  bool dropped_ = false;       // DTR 0 let go of a line without modem lines: gone for good
+  bool complained_ = false;    // the message of an unusable line was given
+};
+
+}  // namespace tamarack::platform

@@ -1,0 +1,93 @@
+// The telnet protocol core over libtelnet.
+#include "platform/serial/telnet_core.h"
+
+#include <libtelnet.h>
+
+#include <new>
+
+namespace tamarack::platform {
+namespace {
+
+// What the door agrees to: it will echo (the caller's side must not), both sides suppress
+// go-ahead, and both send binary so every byte of the PC character set goes through.
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+struct Offer {
+  unsigned char command;
+  unsigned char option;
+};
+constexpr Offer kOffers[] = {
+    {TELNET_WILL, TELNET_TELOPT_ECHO}, {TELNET_WILL, TELNET_TELOPT_SGA},
+    {TELNET_DO, TELNET_TELOPT_SGA},    {TELNET_WILL, TELNET_TELOPT_BINARY},
+    {TELNET_DO, TELNET_TELOPT_BINARY},
+};
+
+}  // namespace
+
+TelnetCore::TelnetCore() {
+  telnet_ = telnet_init(kOptions, &TelnetCore::OnEvent, 0, this);
+  if (telnet_ == nullptr) throw std::bad_alloc();
+}
+
+TelnetCore::~TelnetCore() {
+  telnet_free(telnet_);
+}
+
+void TelnetCore::Start() {
+  // libtelnet keeps the state of each option and sends nothing for one already agreed.
+  for (const Offer& o : kOffers) telnet_negotiate(telnet_, o.command, o.option);
+}
+
+void TelnetCore::Receive(std::string_view wire, std::string& data) {
+  data_ = &data;
+  telnet_recv(telnet_, wire.data(), wire.size());
+  data_ = nullptr;
+}
+
+void TelnetCore::Send(std::string_view data, std::string& wire) {
+  wire_ = &wire;
+  telnet_send(telnet_, data.data(), data.size());
+  wire_ = nullptr;
+}
+
+std::string TelnetCore::TakeReplies() {
+  std::string out;
+  out.swap(replies_);
+  return out;
+}
+
+void TelnetCore::Data(std::string_view bytes) {
+  if (data_ == nullptr) return;
+  for (char c : bytes) {
+    if (afterCr_ && (c == '\0' || c == '\n')) {
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = c == '\r';
+    data_->push_back(c);
+  }
+}
+
+void TelnetCore::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+  auto& core = *static_cast<TelnetCore*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      core.Data(std::string_view(event->data.buffer, event->data.size));
+      break;
+    case TELNET_EV_SEND:
+      (core.wire_ != nullptr ? *core.wire_ : core.replies_)
+          .append(event->data.buffer, event->data.size);
+      break;
+    default:
+      // Commands, agreed options, subnegotiations, warnings and protocol errors: nothing for
+      // the door to do; libtelnet has already answered what needs an answer.
+      break;
+  }
+}
+
+}  // namespace tamarack::platform

@@ -1,0 +1,43 @@
+// The telnet protocol for a door's caller, without I/O: wire bytes in, the caller's data and
+// the protocol's own replies out; the door's data in, wire bytes out. Built on libtelnet.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace tamarack::platform {
+
+class TelnetCore {
+ public:
+  TelnetCore();
+  ~TelnetCore();
+  TelnetCore(const TelnetCore&) = delete;
+  TelnetCore& operator=(const TelnetCore&) = delete;
+
+  // The door's offer, queued as replies: it echoes, go-ahead is suppressed, binary both ways.
+  // Options already agreed are not offered again.
+  void Start();
+  // Wire bytes from the caller: the caller's data is appended to `data` (commands and
+  // subnegotiations taken out, CR NUL and CR LF turned into CR); answers are queued.
+  void Receive(std::string_view wire, std::string& data);
+  // The door's data as wire bytes (0xFF doubled), appended to `wire`.
+  void Send(std::string_view data, std::string& wire);
+  // Bytes the protocol itself must send (negotiation), taken from the queue.
+  std::string TakeReplies();
+  bool HasReplies() const { return !replies_.empty(); }
+
+ private:
+  static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void Data(std::string_view bytes);
+
+  telnet_t* telnet_ = nullptr;
+  std::string* data_ = nullptr;  // where received data goes during Receive
+  std::string* wire_ = nullptr;  // where sent bytes go during Send (else the reply queue)
+  std::string replies_;
+  bool afterCr_ = false;  // the last data byte was CR: a NUL or LF right after it is dropped
+};
+
+}  // namespace tamarack::platform

@@ -1,0 +1,126 @@
+// What every text drop file shares: the existence check, the line table, the writing pattern
+// and the call-time rule.
+#include <gtest/gtest.h>
+
+#include "kit/dropfiles/common.h"
+#include "tests/dropfiles/text_test_support.h"
+
+namespace {
+
+using namespace tamarack;
+using namespace tamarack::testing;
+using namespace std::literals;
+
+// Bytes on disk, the line count read, trimming, and the table expected (entries 1..count).
+const struct {
+  std::string_view bytes;
+  int count;
+  bool trim;
+  std::vector<std::string> table;
+} kLineTables[] = {
+    {"a\r\nb\r\n", 3, true, {"a", "b", ""}},
+    {"a\nb", 2, true, {"a", "b"}},              // LF only, last line without an end
+    {"a\rb\r\nc\n", 3, true, {"a", "b", "c"}},  // lone CR, CR LF and LF mixed
+    {"\r\n\r\nc", 3, true, {"", "", "c"}},      // empty lines keep their places
+    {"a\r\n\x1a"
+     "b\r\n",
+     2,
+     true,
+     {"a", ""}},                               // Ctrl-Z ends the text
+    {"a\r\nb\r\nc\r\n", 2, true, {"a", "b"}},  // lines past the count are not read
+    {"  a b  \r\n", 1, true, {"a b"}},
+    {"  a b  \r\n", 1, false, {"  a b  "}},
+    {"\ta\t\r\n", 1, true, {"\ta\t"}},  // only blanks are trimmed
+    {"", 2, true, {"", ""}},
+    {"a\x00"
+     "b\xff\r\n"sv,
+     1,
+     true,
+     {std::string("a\x00"
+                  "b\xff",
+                  4)}},
+};
+
+TEST(TextDropFile, LineTable) {
+  for (const auto& c : kLineTables) {
+    FakeDoor f;
+    f.dir.Write("X.DAT", c.bytes);
+    const LineTable t = ReadLineTable(f.door, "X.DAT", c.count, c.trim);
+    std::vector<std::string> expected{""};
+    expected.insert(expected.end(), c.table.begin(), c.table.end());
+    EXPECT_EQ(t, expected) << c.bytes;
+  }
+}
+
+TEST(TextDropFile, LineTableFindsTheFileWhateverItsCase) {
+  FakeDoor f;
+  f.dir.Write("x.dat", "lower\n");
+  EXPECT_EQ(ReadLineTable(f.door, "X.DAT", 1, true)[1], "lower");
+}
+
+TEST(TextDropFile, CheckPassesAnExistingFileWhateverItsCase) {
+  FakeDoor f;
+  f.dir.Write("door.sys", "");
+  CheckDropFile(f.door, "DOOR.SYS", 30);
+  EXPECT_EQ(f.screen.Bells(), 0);
+  EXPECT_EQ(f.clock.Waits(), 0);
+}
+
+TEST(TextDropFile, CheckOfAMissingFileShowsTheMessageWaitsAndFails53AtTheLocus) {
+  FakeDoor f;
+  const std::int64_t start = f.clock.NowMs();
+  const auto failure = FailureOf([&] { CheckDropFile(f.door, "DOOR.SYS", 30); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->errNum, 53);
+  EXPECT_EQ(failure->location, 30);
+  EXPECT_EQ(f.screen.Bells(), 1);
+  EXPECT_EQ(f.Row(19).substr(19, 27), "Error reading System File!!");
+  EXPECT_EQ(f.screen.At(19, 20).attr, platform::PackAttribute(12, 0));
+  EXPECT_EQ(f.screen.CursorRow(), 20);  // the message ends its line
+  // 3 seconds of 18 ticks each.
+  EXPECT_EQ(f.clock.NowMs() - start, 3LL * 18 * 65536 * 1000 / 1193180);
+}
+
+TEST(TextDropFile, CheckWaitEndsAtAKey) {
+  FakeDoor f;
+  f.dir.Write("DOOR.SYS", "");
+  std::filesystem::create_directory(f.dir / "CHAIN.TXT");  // a directory is not a drop file
+  const std::int64_t start = f.clock.NowMs();
+  f.keyboard.Press("x", 500);
+  const auto failure = FailureOf([&] { CheckDropFile(f.door, "CHAIN.TXT", 130); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->errNum, 53);
+  EXPECT_EQ(failure->location, 130);
+  EXPECT_EQ(f.clock.NowMs() - start, 500);
+}
+
+TEST(TextDropFile, WritingGivesCrLfLinesUnderTheNameOnDisk) {
+  FakeDoor f;
+  f.dir.Write("door.sys", "old content that is longer than the new\r\n");
+  WriteDropFileLines(f.door, "DOOR.SYS", {"one", "", "-5"});
+  EXPECT_EQ(f.dir.Read("door.sys"), "one\r\n\r\n-5\r\n");
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "DOOR.SYS"));
+}
+
+TEST(TextDropFile, WritingIntoAMissingDirectoryFails76) {
+  FakeDoor f;
+  const auto failure = FailureOf([&] { WriteDropFileLines(f.door, "NODIR\\DOOR.SYS", {"x"}); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->errNum, 76);
+}
+
+TEST(TextDropFile, YesFlagIsExactlyCapitalY) {
+  EXPECT_EQ(YesFlag("Y"), -1);
+  for (const char* no : {"y", "N", "", " Y", "YES"}) EXPECT_EQ(YesFlag(no), 0) << no;
+}
+
+TEST(TextDropFile, CallMinuteFromTheFirstAndLastTwoCharacters) {
+  const struct {
+    const char* time;
+    int minute;
+  } cases[] = {{"14:05", 845}, {"00:00", 0}, {"9:05", 545}, {"23:59", 1439},
+               {"", 0},        {"ab:cd", 0}, {"7", 427}};
+  for (const auto& c : cases) EXPECT_EQ(CallMinuteOf(c.time), c.minute) << c.time;
+}
+
+}  // namespace

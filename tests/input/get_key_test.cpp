@@ -1,0 +1,379 @@
+// The input engine on fakes: what either side types, edits and ends; the watches that run
+// while it waits; the wait itself.
+#include "kit/input/get_key.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/input/sysop_controls.h"
+#include "tests/input/caller.h"
+
+namespace {
+
+using tamarack::GetKey;
+using tamarack::testing::Caller;
+
+struct TypedCase {
+  const char* name;
+  int maxLength;
+  int autoReturn;
+  std::string remote;  // the caller's bytes, one every 100 ms
+  std::string expected;
+  int bells;  // refused characters
+};
+
+const std::vector<TypedCase> kTypedCases = {
+    {"EnterAlone", 0, 0, "\r", "", 0},
+    {"Word", 0, 0, "abc\r", "abc", 0},
+    {"Backspace", 0, 0, "ab\bc\r", "ac", 0},
+    {"BackspaceOnEmpty", 0, 0, "\b\bx\r", "x", 0},
+    {"AboveCodeOneTwoSevenIgnored", 0, 0,
+     "a\xC8\xFF"
+     "b\r",
+     "ab", 0},
+    {"ControlCharactersIgnored", 0, 0,
+     "a\t\x1b\x01"
+     "b\r",
+     "ab", 0},
+    {"FullInputRefusesWithBell", 3, 0, "abcd\r", "abc", 1},
+    {"AutoReturnAtMaxLength", 2, 1, "xyz", "xy", 0},
+    {"OneKeyEndsTheContinuePrompt", 1, 1, "e", "e", 0},
+    {"EnterEndsTheContinuePrompt", 1, 1, "\r", "", 0},
+};
+
+class TypedInput : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedInput, GivesTheLine) {
+  const TypedCase& c = GetParam();
+  Caller f;
+  for (char ch : c.remote) f.line.Receive(std::string(1, ch), 100);
+  GetKey(f.door, c.maxLength, 0, 10, 0, c.autoReturn, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, c.expected);
+  EXPECT_EQ(Caller::Count(f.line.sent, "\a"), c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(GetKey, TypedInput, ::testing::ValuesIn(kTypedCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(GetKey, EchoesLiterallyOnBothScreensAndEndsTheLine) {
+  Caller f;
+  f.line.Receive("a@b@");
+  f.keyboard.Press("c", 10);
+  f.keyboard.Press("\r", 10);
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, "a@b@c");
+  EXPECT_EQ(f.Row(1).substr(0, 6), "a@b@c ");
+  // One character per call at the tracked position, colour codes shown as typed.
+  EXPECT_NE(f.line.sent.find("\x1B[1;2f\x1B[1;32;40m@\x1B[0m"), std::string::npos);
+  EXPECT_EQ(f.door.record.literalOutput, 0);
+  EXPECT_EQ(f.door.record.cursorRow, 2);  // the closing line end
+  EXPECT_EQ(f.door.record.cursorCol, 1);
+}
+
+TEST(GetKey, NoEchoShowsNothingAndSuppressedNewlineIsUsedUp) {
+  Caller f;
+  f.door.record.suppressNewline = 1;
+  f.line.Receive("k");
+  GetKey(f.door, 1, 0, 10, 0, 1, "", 0, 0, 0);
+  EXPECT_EQ(f.door.record.lastInput, "k");
+  EXPECT_EQ(f.line.sent.find('k'), std::string::npos);
+  EXPECT_EQ(f.Row(1), std::string(80, ' '));
+  EXPECT_EQ(f.door.record.suppressNewline, 0);
+  EXPECT_EQ(f.door.record.cursorRow, 1);
+}
+
+TEST(GetKey, PromptIsPrintedFirstAtItsPlace) {
+  Caller f;
+  f.line.Receive("\r");
+  GetKey(f.door, 0, 0, 14, 0, 0, "Name: ", 5, 10, 1);
+  EXPECT_EQ(f.line.sent.rfind("\x1B[5;10f\x1B[1;33;40mName: \x1B[0m", 0), 0u);
+  EXPECT_EQ(f.Row(5).substr(9, 6), "Name: ");
+}
+
+TEST(GetKey, LocalKeyWinsOverRemoteCharacterInTheSamePass) {
+  Caller f;
+  f.line.Receive("ab");
+  // A key and a caller's character arriving together: the key is taken.
+  f.keyboard.PressAt(f.clock.NowMs() + 500, "L");
+  f.line.Receive("R", 500);
+  // A backspace on one side and a character on the other: only the backspace acts.
+  f.keyboard.PressAt(f.clock.NowMs() + 1000, "\b");
+  f.line.Receive("x", 500);
+  f.line.Receive("\r", 500);
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, "ab");
+}
+
+TEST(GetKey, BackspaceErasesOnBothScreens) {
+  Caller f;
+  f.line.Receive("abc\b\r");
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, "ab");
+  EXPECT_NE(f.line.sent.find("\b \b"), std::string::npos);
+  EXPECT_EQ(f.Row(1).substr(0, 4), "ab  ");
+}
+
+TEST(GetKey, BackspaceWithLocalDisplayOffStepsTheTrackedPositionBack) {
+  Caller f;
+  f.door.record.localDisplay = 0;
+  f.line.Receive("abc\bX\r");
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, "abX");
+  // The X goes where the c was on the caller's screen.
+  EXPECT_NE(f.line.sent.find("\x1B[1;3f\x1B[1;32;40mX"), std::string::npos);
+}
+
+TEST(GetKey, WordWrapMovesTheWordToTheNextLine) {
+  Caller f;
+  const std::string first = std::string(70, 'a') + " ";
+  f.line.Receive(first + "bbbbbbbb" + "c\r");
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, first + "bbbbbbbbc");  // one text over two lines
+  EXPECT_EQ(f.Row(1), first + std::string(9, ' '));
+  EXPECT_EQ(f.Row(2).substr(0, 10), "bbbbbbbbc ");
+  EXPECT_EQ(f.door.record.cursorRow, 3);
+}
+
+TEST(GetKey, BackspaceGoesBackAcrossTheWrap) {
+  Caller f;
+  // 77 letters, a blank and one more letter reach column 80: the last letter wraps alone.
+  const std::string word(77, 'a');
+  f.line.Receive(word + " b");
+  f.line.Receive("\b", 100);  // the wrapped letter: both cursors go to the end of row 1
+  f.line.Receive("\b", 100);  // the blank at which the line was wrapped
+  f.line.Receive("Z\r", 100);
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, word + "Z");
+  EXPECT_EQ(f.Row(1), word + "Z  ");
+  EXPECT_EQ(f.Row(2), std::string(80, ' '));
+}
+
+TEST(GetKey, WrapAfterAPromptReturnsToTheEndOfTheTypedText) {
+  Caller f;
+  const std::string word(67, 'w');  // typed from column 11, after the prompt
+  f.line.Receive(word + " xy\b\b\bZ\r");
+  GetKey(f.door, 0, 0, 10, 0, 1, "Say this: ", 1, 1, 1);
+  EXPECT_EQ(f.door.record.lastInput, word + "Z");
+  EXPECT_EQ(f.Row(1).substr(10, 70), word + "Z  ");
+}
+
+TEST(GetKey, WordLongerThanTheLineStaysInColumnEighty) {
+  Caller f;
+  f.line.Receive(std::string(85, 'x') + "y\r");
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, std::string(85, 'x') + "y");
+  EXPECT_EQ(f.Row(1), std::string(79, 'x') + "y");
+  EXPECT_EQ(f.Row(2).substr(0, 1), " ");
+}
+
+TEST(GetKey, InputOfMoreThanTwentyLinesLosesNothing) {
+  Caller f;
+  std::string typed;
+  for (int i = 0; i < 30 * 8; ++i) typed += "word" + std::to_string(i % 10) + "    ";  // 27 lines
+  typed += "last";
+  f.line.Receive(typed);
+  f.line.Receive(std::string(100, '\b'), 100);  // back across a line taken from a joined slot
+  f.line.Receive("end\r", 100);
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, typed.substr(0, typed.size() - 100) + "end");
+}
+
+TEST(GetKey, MaxLengthCountsEarlierLines) {
+  Caller f;
+  f.line.Receive(std::string(75, 'a') + " bcdefghij\r");
+  GetKey(f.door, 80, 0, 10, 0, 0, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, std::string(75, 'a') + " bcde");
+  EXPECT_EQ(Caller::Count(f.line.sent, "\a"), 5);
+}
+
+// What keeps the inactivity clock from running out: an event at 200 s, Enter at 300 s; the
+// limit is 240 s.
+struct ActivityCase {
+  const char* name;
+  bool local;
+  std::string key;
+  bool resets;
+};
+
+const std::vector<ActivityCase> kActivityCases = {
+    {"CallerPrintable", false, "a", true},
+    {"CallerBackspace", false, "\b", false},
+    {"CallerAboveOneTwoSeven", false, "\xE9", false},
+    {"CallerControl", false, "\x01", false},
+    {"LocalPrintable", true, "a", true},
+    {"LocalBackspace", true, "\b", true},
+    {"LocalExtendedKey", true, std::string("\0\x3B", 2), true},  // F1: no sysop key
+};
+
+class Activity : public ::testing::TestWithParam<ActivityCase> {};
+
+TEST_P(Activity, ResetsTheInactivityClockOrNot) {
+  const ActivityCase& c = GetParam();
+  Caller f;
+  if (c.local) {
+    f.keyboard.Press(c.key, 200'000);
+  } else {
+    f.line.Receive(c.key, 200'000);
+  }
+  f.line.Receive("\r", 100'000);
+  bool returned = false;
+  const int code = f.Run([&](tamarack::Door& d) {
+    GetKey(d, 0, 0, 10, 0, 1, "", 0, 0, 0);
+    returned = true;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(returned, c.resets);
+  EXPECT_EQ(f.line.sent.find("Keyboard timeout after 4.0 minutes . . .") != std::string::npos,
+            !c.resets);
+}
+
+INSTANTIATE_TEST_SUITE_P(GetKey, Activity, ::testing::ValuesIn(kActivityCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(GetKey, RefusedCharacterOfAFullInputStillCountsAsActivity) {
+  Caller f;
+  f.line.Receive("a");
+  f.line.Receive("b", 200'000);
+  f.line.Receive("\r", 100'000);
+  GetKey(f.door, 1, 0, 10, 0, 0, "", 0, 0, 0);
+  EXPECT_EQ(f.door.record.lastInput, "a");
+}
+
+struct TimeoutCase {
+  const char* name;
+  int startHour, startMinute, startSecond;
+  tamarack::Long timeoutSeconds;
+  std::int64_t enterAfterMs;
+  const char* expected;
+};
+
+const std::vector<TimeoutCase> kTimeoutCases = {
+    {"RunsOut", 12, 0, 0, 10, 30'000, "-1"},
+    {"NegativeCountsByMagnitude", 12, 0, 0, -10, 30'000, "-1"},
+    {"EnterInTime", 12, 0, 0, 10, 9'000, ""},
+    {"NotAcrossMidnight", 23, 59, 55, 10, 30'000, ""},
+};
+
+class OwnTimeout : public ::testing::TestWithParam<TimeoutCase> {};
+
+TEST_P(OwnTimeout, EndsTheWaitWithMinusOne) {
+  const TimeoutCase& c = GetParam();
+  Caller f;
+  f.clock.Set(1994, 3, 15, c.startHour, c.startMinute, c.startSecond);
+  f.door.record.doorStartMinute = static_cast<tamarack::Int>(c.startHour * 60 + c.startMinute);
+  f.line.Receive("x", 1000);
+  f.line.Receive("\r", c.enterAfterMs - 1000);
+  const auto start = f.clock.NowMs();
+  GetKey(f.door, 0, c.timeoutSeconds, 10, 0, 1, "", 0, 0, 1);
+  if (std::string(c.expected) == "-1") {
+    EXPECT_EQ(f.door.record.lastInput, "-1");    // the typed text is lost
+    EXPECT_EQ(f.clock.NowMs() - start, 11'000);  // more than 10 seconds
+  } else {
+    EXPECT_EQ(f.door.record.lastInput, "x");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GetKey, OwnTimeout, ::testing::ValuesIn(kTimeoutCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(GetKey, StatusIsRefreshedAtFullAndHalfMinutesOnly) {
+  struct Case {
+    int startSecond, waitSeconds;
+    bool refreshed;
+  };
+  for (const Case c : {Case{5, 40, true}, Case{31, 28, false}, Case{59, 2, true}}) {
+    Caller f;
+    f.clock.Set(1994, 3, 15, 12, 0, c.startSecond);
+    f.door.record.minutesLeftNow = 99;  // stale until the time accounting runs again
+    f.line.Receive("\r", c.waitSeconds * 1000);
+    GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 0);
+    EXPECT_EQ(f.door.record.minutesLeftNow != 99, c.refreshed) << c.startSecond;
+  }
+}
+
+TEST(GetKey, WaitingSleepsUntilTheNextSecondOrInput) {
+  Caller f;
+  f.line.Receive("a", 100'250);
+  f.line.Receive("\r", 10);
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, "a");
+  // One wait per idle second (the line resets at 50 and 110 s of inactivity add their own),
+  // never a busy loop.
+  EXPECT_LE(f.clock.Waits(), 110);
+  EXPECT_GE(f.clock.Waits(), 90);
+}
+
+TEST(GetKey, LostCarrierEndsTheDoor) {
+  Caller f;
+  f.line.carrierLost = true;
+  const int code = f.Run([](tamarack::Door& d) { GetKey(d, 0, 0, 10, 0, 1, "", 0, 0, 1); });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(f.Row(10).find("Carrier lost ..."), std::string::npos);
+}
+
+TEST(GetKey, LostCarrierThatDoesNotEndTheDoorReturnsAtOnce) {
+  Caller f;
+  f.door.record.exitOnCarrierLoss = 0;
+  f.line.carrierLost = true;
+  f.line.Receive("ab\r");
+  f.keyboard.Press("x");
+  const auto start = f.clock.NowMs();
+  for (int call = 0; call < 2; ++call) {  // and every later call as well
+    GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+    EXPECT_EQ(f.door.record.carrierLost, 1);
+    EXPECT_EQ(f.door.record.localMode, 1);
+    EXPECT_FALSE(f.line.IsOpen());
+    EXPECT_EQ(f.door.record.lastInput, "");
+    EXPECT_EQ(f.door.record.cursorRow, 1);  // no closing line end
+    EXPECT_EQ(f.keyboard.Left(), 1u);
+    EXPECT_EQ(f.clock.NowMs(), start);
+  }
+}
+
+TEST(GetKey, LocalModeNeverTouchesTheLine) {
+  Caller f;
+  f.door.record.localMode = 1;
+  f.line.Receive("remote\r");
+  f.keyboard.Press("o", 100);
+  f.keyboard.Press("k", 100);
+  f.keyboard.Press("\r", 100);
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, "ok");
+  EXPECT_EQ(f.line.sent, "");
+  EXPECT_TRUE(f.line.calls.empty());
+  EXPECT_EQ(f.Row(1).substr(0, 3), "ok ");
+}
+
+TEST(GetKey, CursorKeyModeGivesWords) {
+  struct Case {
+    bool local;
+    std::string key;
+    const char* word;
+  };
+  for (const Case& c : {Case{false, "H", "UP"}, Case{false, "P", "DOWN"}, Case{false, "K", "LEFT"},
+                        Case{false, "M", "RIGHT"}, Case{true, Caller::Extended(0x4800), "UP"},
+                        Case{true, Caller::Extended(0x4D00), "RIGHT"}}) {
+    Caller f;
+    f.door.record.cursorKeyMode = 1;
+    if (c.local) {
+      f.keyboard.Press(c.key, 100);
+    } else {
+      f.line.Receive(c.key, 100);
+    }
+    GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+    EXPECT_EQ(f.door.record.lastInput, c.word);
+    EXPECT_EQ(f.door.record.cursorRow, 2);  // closing steps: the line is ended
+    EXPECT_EQ(f.door.record.timeAdjust, 0);
+  }
+}
+
+TEST(GetKey, KeyCodes) {
+  EXPECT_EQ(tamarack::KeyCode(""), 0);
+  EXPECT_EQ(tamarack::KeyCode("a"), 97);
+  EXPECT_EQ(tamarack::KeyCode(Caller::Extended(0x4800)), 0x4800);
+  EXPECT_EQ(tamarack::KeyCode("\xFF"), 255);
+}
+
+}  // namespace

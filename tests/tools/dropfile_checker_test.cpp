@@ -1,0 +1,352 @@
+// The drop-file checker on a door of fakes (the clock fixed at 10:30 on 15 March 1994): what
+// `show` prints, what `rewrite` writes, and how failures are reported.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"
+#include "tests/support/fake_door.h"
+#include "tools/tamarack-dropfile/checker.h"
+
+namespace {
+
+using tamarack::testing::FakeDoor;
+namespace fx = tamarack::testing::pcboard;
+namespace fs = std::filesystem;
+
+struct Checker : FakeDoor {
+  Checker() { clock.Set(1994, 3, 15, 10, 30, 0); }
+  // A door configuration file naming `dropFile` in the door's directory.
+  void Configure(std::string_view dropFile) {
+    dir.Write("door.cfg", std::string(dropFile) + "\r\nPCBoard\r\n Sam \r\nSysop\r\n");
+  }
+  int Run(std::vector<std::string> args) {
+    std::ostringstream o, e;
+    const int code = tamarack::checker::RunChecker(door, args, o, e);
+    out = o.str();
+    err = e.str();
+    return code;
+  }
+  int Run(const char* command) { return Run({command, "door.cfg"}); }
+  std::string out, err;
+};
+
+TEST(DropFileChecker, ShowsWhatTheDoorReadsFromPcboardSys) {
+  Checker c;
+  fx::WriteSet(c.dir.Path());
+  c.Configure("pcboard.sys");
+  ASSERT_EQ(c.Run("show"), 0) << c.err;
+  EXPECT_EQ(c.err, "");
+  EXPECT_EQ(c.out,
+            "downloadBytesAllowed=51200\n"
+            "connectRate=14400\n"
+            "lockedRate=38400\n"
+            "bbsName=PCBoard\n"
+            "callerAlarm=-1\n"
+            "callerLogPath=" +
+                (c.dir / "CALLER").string() +
+                "\n"
+                "nodeChatStatus=A\n"
+                "userCity=SPRINGFIELD, IL\n"
+                "comPort=2\n"
+                "localDisplay=-1\n"
+                "downloads=99\n"
+                "errorCorrecting=1\n"
+                "currentConference=\\x02\n"
+                "expertMode=Y\n"
+                "expirationDate=951231\n"
+                "userFirstName=JOHN\n"
+                "homePhone=217-555-0199\n"
+                "languageExt=.FRE\n"
+                "lastCallDate=03-10-94\n"
+                "lastScanDate=940301\n"
+                "securityLevel=20\n"
+                "localMode=0\n"
+                "callStartTime=10:00\n"
+                "callStartMinute=600\n"
+                "ansiOn=-1\n"
+                "userName=JOHN Q PUBLIC\n"
+                "recordLocking=1\n"
+                "nodeNumber=3\n"
+                "pageBell=0\n"
+                "pageLength=23\n"
+                "userPassword=SECRET\n"
+                "pcbDatPath=PCBOARD.DAT\n"
+                "printerOn=0\n"
+                "defaultProtocol=Z\n"
+                "dropFilePath=PCBOARD.SYS\n"
+                "userIsSysop=0\n"
+                "sysopFirstName=Sam\n"
+                "sysopFlag=\n"
+                "sysopLastName=Sysop\n"
+                "configSysopName=Sam Sysop\n"
+                "minutesAllowed=60\n"
+                "timesOn=42\n"
+                "minutesUsed=15\n"
+                "uploads=7\n"
+                "userComment=Likes doors                   \n"
+                "userRecord=3\n"
+                "usersFilePath=" +
+                (c.dir / "USERS").string() +
+                "\n"
+                "dataPhone=217-555-0100\n"
+                "elapsedMinutes=12\n"
+                "graphicsMode=Y\n"
+                "minutesLeft=45\n"
+                "dropFileType=1\n");
+  EXPECT_EQ(c.dir.Read("PCBOARD.SYS"), fx::PcboardSys());  // show writes nothing
+}
+
+std::vector<std::string> Names(const std::string& out) {
+  std::vector<std::string> names;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) names.push_back(line.substr(0, line.find('=')));
+  return names;
+}
+
+// Only what the format carries: USERS.SYS takes the name and password from itself, and neither
+// the minutes used nor the language extension from PCBOARD.SYS.
+TEST(DropFileChecker, ShowsOnlyTheFieldsTheReadSets) {
+  Checker c;
+  fx::WriteSet(c.dir.Path());
+  c.Configure("USERS.SYS");
+  ASSERT_EQ(c.Run("show"), 0) << c.err;
+  EXPECT_EQ(Names(c.out), (std::vector<std::string>{"downloadBytesAllowed",
+                                                    "connectRate",
+                                                    "lockedRate",
+                                                    "bbsName",
+                                                    "callerAlarm",
+                                                    "callerLogPath",
+                                                    "nodeChatStatus",
+                                                    "userCity",
+                                                    "comPort",
+                                                    "localDisplay",
+                                                    "downloads",
+                                                    "errorCorrecting",
+                                                    "currentConference",
+                                                    "expertMode",
+                                                    "expirationDate",
+                                                    "userFirstName",
+                                                    "homePhone",
+                                                    "lastCallDate",
+                                                    "lastScanDate",
+                                                    "securityLevel",
+                                                    "localMode",
+                                                    "callStartTime",
+                                                    "callStartMinute",
+                                                    "ansiOn",
+                                                    "messagesLeft",
+                                                    "userName",
+                                                    "recordLocking",
+                                                    "nodeNumber",
+                                                    "pageBell",
+                                                    "pageLength",
+                                                    "userPassword",
+                                                    "pcbDatPath",
+                                                    "printerOn",
+                                                    "defaultProtocol",
+                                                    "dropFilePath",
+                                                    "userIsSysop",
+                                                    "sysopFirstName",
+                                                    "sysopFlag",
+                                                    "sysopLastName",
+                                                    "configSysopName",
+                                                    "minutesAllowed",
+                                                    "timesOn",
+                                                    "uploads",
+                                                    "userComment",
+                                                    "userRecord",
+                                                    "usersFilePath",
+                                                    "dataPhone",
+                                                    "elapsedMinutes",
+                                                    "graphicsMode",
+                                                    "minutesLeft",
+                                                    "dropFileType"}));
+  EXPECT_NE(c.out.find("\nuserComment=Likes doors\n"), std::string::npos);
+}
+
+// A field the reader sets to the value it already had (empty, 0) is still shown.
+TEST(DropFileChecker, ShowsFieldsSetToEmptyOrZero) {
+  Checker c;
+  fx::WriteSet(c.dir.Path());
+  std::string pcboardSys = fx::PcboardSys();
+  pcboardSys.replace(52, 2, fx::Le16(0));            // logon minute 0
+  pcboardSys.replace(84, 25, std::string(25, ' '));  // no full name
+  c.dir.Write("PCBOARD.SYS", pcboardSys);
+  c.Configure("PCBOARD.SYS");
+  ASSERT_EQ(c.Run("show"), 0) << c.err;
+  EXPECT_NE(c.out.find("\ncallStartMinute=0\n"), std::string::npos);
+  EXPECT_NE(c.out.find("\nuserName=\n"), std::string::npos);
+  EXPECT_EQ(c.out.find("tribbsText15"), std::string::npos);
+}
+
+TEST(DropFileChecker, RewritesPcboardFilesAsTheDoorWould) {
+  for (const char* dropFile : {"PCBOARD.SYS", "USERS.SYS"}) {
+    Checker c;
+    fx::WriteSet(c.dir.Path());
+    c.Configure(dropFile);
+    ASSERT_EQ(c.Run("rewrite"), 0) << c.err;
+    EXPECT_EQ(c.out.substr(c.out.size() - 15),
+              std::string_view(dropFile)[0] == 'P' ? "dropFileType=1\n" : "dropFileType=2\n");
+    // No time passed: minutes used from the logon at 10:00 to 10:30, all 45 minutes left.
+    std::string pcboardSys = fx::PcboardSys();
+    pcboardSys.replace(54, 2, fx::Le16(30));
+    pcboardSys.replace(109, 2, fx::Le16(45));
+    EXPECT_EQ(c.dir.Read("PCBOARD.SYS"), pcboardSys) << dropFile;
+    std::string usersSys = fx::UsersSys();
+    if (std::string_view(dropFile) == "USERS.SYS") {
+      usersSys[39] = '\x01';
+      usersSys.replace(134, 6, "10:30 ");
+      usersSys.replace(250, 4, fx::Le32(4464));
+    }
+    EXPECT_EQ(c.dir.Read("USERS.SYS"), usersSys) << dropFile;
+    EXPECT_EQ(c.dir.Read("CALLER3"), fx::CallerLog()) << dropFile;
+  }
+}
+
+// The text formats, on the fixtures their own tests use.
+TEST(DropFileChecker, EveryTextFormat) {
+  struct Case {
+    const char* file;
+    int type;
+    const char* userName;
+    bool writtenBack;
+  } cases[] = {
+      {"DOOR.SYS", 3, "Joe Caller", true},    {"CALLINFO.BBS", 4, "JOE CALLER", true},
+      {"CHAIN.TXT", 5, "Joe Caller", false},  {"DORINFO1.DEF", 6, "JOE CALLER", true},
+      {"SFDOORS.DAT", 7, "JOE CALLER", true}, {"USERINFO.DAT", 8, "Joe Caller", true},
+      {"GTUSER.BBS", 9, "JOE CALLER", false}, {"TRIBBS.SYS", 10, "Joe Caller", true},
+  };
+  const fs::path fixtures = tamarack::testing::SourceDir() / "tests/dropfiles/fixtures/text";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    Checker c;
+    fs::copy_file(fixtures / k.file, c.dir / k.file);
+    if (k.type == 8) fs::copy_file(fixtures / "DOOR.SYS", c.dir / "DOOR.SYS");
+    c.Configure(k.file);
+    ASSERT_EQ(c.Run("show"), 0) << c.err;
+    EXPECT_NE(c.out.find("\nuserName=" + std::string(k.userName) + "\n"), std::string::npos);
+    EXPECT_NE(c.out.find("\nsysopFirstName=Sam\n"), std::string::npos);
+    EXPECT_EQ(c.out.substr(c.out.rfind('\n', c.out.size() - 2) + 1),
+              "dropFileType=" + std::to_string(k.type) + "\n");
+
+    const std::string before = c.dir.Read(k.file);
+    ASSERT_EQ(c.Run("rewrite"), 0) << c.err;
+    if (!k.writtenBack) {
+      EXPECT_EQ(c.dir.Read(k.file), before);
+      EXPECT_NE(c.err.find("not written back"), std::string::npos);
+    } else {
+      EXPECT_EQ(c.err, "");
+      const std::string after = c.dir.Read(k.type == 8 ? "DOOR.SYS" : k.file);
+      EXPECT_EQ(after.substr(after.size() - 2), "\r\n");
+    }
+  }
+}
+
+// A DOOR.SYS as a BBS writes it comes back byte for byte when no time passed, but for the
+// last call's date, which the door keeps as MM-DD-YY.
+TEST(DropFileChecker, RewritesDoorSysUnchanged) {
+  Checker c;
+  const fs::path fixtures = tamarack::testing::SourceDir() / "tests/dropfiles/fixtures/text";
+  fs::copy_file(fixtures / "DOOR.SYS", c.dir / "door.sys");
+  c.Configure("DOOR.SYS");
+  ASSERT_EQ(c.Run("rewrite"), 0) << c.err;
+  std::string expected = tamarack::platform::ReadFileBytes(fixtures / "DOOR.SYS");
+  expected.replace(expected.find("01/15/94"), 8, "01-15-94");
+  EXPECT_EQ(c.dir.Read("door.sys"), expected);
+}
+
+TEST(DropFileChecker, Failures) {
+  struct Case {
+    const char* what;
+    std::function<void(Checker&)> setup;
+    std::vector<std::string> args;  // empty: show on door.cfg
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no arguments", [](Checker&) {}, {"show"}, 2, "usage: tamarack-dropfile show CONFIG\n"},
+      {"unknown command", [](Checker&) {}, {"check", "door.cfg"}, 2, "usage:"},
+      {"LOCAL in the path",
+       [](Checker&) {},
+       {"show", "/usr/local/bbs/door.cfg"},
+       1,
+       "starts a local run"},
+      {"empty path",
+       [](Checker&) {},
+       {"show", "  "},
+       1,
+       "No Configuration file has been specified!"},
+      {"missing configuration", [](Checker&) {}, {}, 1, "File not found (error 53 at location 10)"},
+      {"configuration of three lines",
+       [](Checker& c) { c.dir.Write("door.cfg", "PCBOARD.SYS\r\nA\r\nB\r\n"); },
+       {},
+       1,
+       "Input Past End (error 62 at location 10)"},
+      {"missing drop file",
+       [](Checker& c) { c.Configure("PCBOARD.SYS"); },
+       {},
+       1,
+       "File not found (error 53 at location 50)"},
+      {"unrecognised name",
+       [](Checker& c) { c.Configure("CALLER.TXT"); },
+       {},
+       1,
+       "Configuration error!  You must specify the path to one of the following:\n"},
+      {"record past the users file",
+       [](Checker& c) {
+         fx::WriteSet(c.dir.Path());
+         std::string pcboardSys = fx::PcboardSys();
+         c.dir.Write("PCBOARD.SYS", pcboardSys.replace(23, 2, fx::Le16(9)));
+         c.Configure("PCBOARD.SYS");
+       },
+       {},
+       1,
+       "Bad record number (error 63 at location 70)"},
+      {"empty connect speed",
+       [](Checker& c) {
+         fx::WriteSet(c.dir.Path());
+         std::string pcboardSys = fx::PcboardSys();
+         c.dir.Write("PCBOARD.SYS", pcboardSys.replace(18, 5, "     "));
+         c.Configure("PCBOARD.SYS");
+       },
+       {},
+       1,
+       "PCBOARD.SYS gives no connect speed"},
+      {"PCBOARD.SYS beside USERS.SYS too short",
+       [](Checker& c) {
+         fx::WriteSet(c.dir.Path());
+         c.dir.Write("PCBOARD.SYS", "-1");
+         c.Configure("USERS.SYS");
+       },
+       {},
+       1,
+       "  screen: Error reading PCBOARD.SYS\n"},
+  };
+  for (const Case& k : cases) {
+    Checker c;
+    k.setup(c);
+    const int code = k.args.empty() ? c.Run("rewrite") : c.Run(k.args);
+    EXPECT_EQ(code, k.code) << k.what;
+    EXPECT_NE(c.err.find(k.message), std::string::npos) << k.what << ": " << c.err;
+    EXPECT_EQ(c.out, "") << k.what;
+  }
+}
+
+TEST(DropFileChecker, EscapesBytesThatAreNotPrintable) {
+  const struct {
+    std::string text;
+    const char* shown;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"C:\\PCB\\MAIN", "C:\\PCB\\MAIN"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1B[1m\x7F", "\\x1B[1m\\x7F"},
+      {"Ren\x82", "Ren\\x82"},
+      {"\xFF", "\\xFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tamarack::checker::Escaped(c.text), c.shown);
+}
+
+}  // namespace

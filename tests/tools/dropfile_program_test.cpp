@@ -1,0 +1,190 @@
+// The built tamarack-dropfile run as a sysop runs it: in the door's directory, with no terminal
+// (a new session, standard input from /dev/null), on the real clock, bounded in time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+#include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"
+#include "tests/support/fake_door.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = tamarack::testing::pcboard;
+
+constexpr int kTimeoutMs = 30000;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+fs::path Program() {
+  const char* dir = std::getenv("TAMARACK_BINARY_DIR");
+  return fs::path(dir != nullptr ? dir : TAMARACK_BINARY_DIR_DEFAULT) /
+         "tools/tamarack-dropfile/tamarack-dropfile";
+}
+
+// Runs the program with `args` in `cwd`; PCBDAT is removed from its environment.
+Result RunProgram(const fs::path& cwd, const std::vector<std::string>& args) {
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  const std::string program = Program().string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();  // no controlling terminal
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::close(out[0]);
+    ::close(err[0]);
+    ::unsetenv("PCBDAT");
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Result r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || ::poll(fds, 2, static_cast<int>(left.count())) <= 0) {
+      ::kill(pid, SIGKILL);
+      ADD_FAILURE() << "tamarack-dropfile did not finish in time";
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) ::close(p.fd);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string LastLine(const std::string& text) {
+  if (text.size() < 2) return text;
+  return text.substr(text.rfind('\n', text.size() - 2) + 1);
+}
+
+// Minutes since a 10:00 logon at the local time of day now.
+int MinutesSinceTen() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return (tm.tm_hour * 60 + tm.tm_min - 600 + 1440) % 1440;
+}
+
+class DropFileProgram : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fs::exists(Program())) << Program(); }
+  void Configure(std::string_view dropFile) {
+    dir.Write("door.cfg", std::string(dropFile) + "\r\nPCBoard\r\nSam\r\nSysop\r\n");
+  }
+  tamarack::testing::TempDir dir;
+};
+
+TEST_F(DropFileProgram, ShowAndRewritePcboardSys) {
+  fx::WriteSet(dir.Path());
+  Configure("pcboard.sys");
+  const Result shown = RunProgram(dir.Path(), {"show", "door.cfg"});
+  EXPECT_EQ(shown.code, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  EXPECT_NE(shown.out.find("\nuserName=JOHN Q PUBLIC\n"), std::string::npos);
+  EXPECT_EQ(LastLine(shown.out), "dropFileType=1\n");
+
+  const int before = MinutesSinceTen();
+  const Result rewritten = RunProgram(dir.Path(), {"rewrite", "door.cfg"});
+  const int after = MinutesSinceTen();
+  EXPECT_EQ(rewritten.code, 0) << rewritten.err;
+  EXPECT_EQ(rewritten.out, shown.out);
+  const std::string out = dir.Read("PCBOARD.SYS");
+  ASSERT_EQ(out.size(), 144u);
+  // Minutes used come from the clock (the minute may turn during the run); all 45 are left.
+  const std::set<std::string> used{fx::Le16(before), fx::Le16(after)};
+  EXPECT_TRUE(used.count(out.substr(54, 2)));
+  std::string expected = fx::PcboardSys();
+  expected.replace(54, 2, out.substr(54, 2));
+  expected.replace(109, 2, fx::Le16(45));
+  EXPECT_EQ(out, expected);
+}
+
+TEST_F(DropFileProgram, EveryFormat) {
+  const struct {
+    const char* file;
+    int type;
+  } cases[] = {{"USERS.SYS", 2},    {"DOOR.SYS", 3},     {"CALLINFO.BBS", 4},
+               {"CHAIN.TXT", 5},    {"DORINFO1.DEF", 6}, {"SFDOORS.DAT", 7},
+               {"USERINFO.DAT", 8}, {"GTUSER.BBS", 9},   {"TRIBBS.SYS", 10}};
+  const fs::path fixtures = tamarack::testing::SourceDir() / "tests/dropfiles/fixtures/text";
+  fx::WriteSet(dir.Path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.type != 2)
+      fs::copy_file(fixtures / c.file, dir / c.file, fs::copy_options::overwrite_existing);
+    if (c.type == 8) {
+      fs::copy_file(fixtures / "DOOR.SYS", dir / "DOOR.SYS", fs::copy_options::overwrite_existing);
+    }
+    Configure(c.file);
+    for (const char* command : {"show", "rewrite"}) {
+      const Result r = RunProgram(dir.Path(), {command, "door.cfg"});
+      EXPECT_EQ(r.code, 0) << command << ": " << r.err;
+      EXPECT_EQ(LastLine(r.out), "dropFileType=" + std::to_string(c.type) + "\n") << command;
+    }
+  }
+}
+
+TEST_F(DropFileProgram, Failures) {
+  const struct {
+    std::vector<std::string> args;
+    const char* dropFile;  // nullptr: no configuration file
+    int code;
+    const char* message;
+  } cases[] = {
+      {{}, nullptr, 2, "usage: tamarack-dropfile show CONFIG"},
+      {{"show", "door.cfg"}, nullptr, 1, "File not found (error 53 at location 10)"},
+      {{"show", "door.cfg"}, "DOOR.SYS", 1, "File not found (error 53 at location 30)"},
+      {{"rewrite", "door.cfg"}, "MYSTERY.TXT", 1, "Configuration error!"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir / "door.cfg");
+    if (c.dropFile != nullptr) Configure(c.dropFile);
+    const Result r = RunProgram(dir.Path(), c.args);
+    EXPECT_EQ(r.code, c.code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / "TAMRAK.ERR"));  // the sysop's error log is left alone
+}
+
+}  // namespace

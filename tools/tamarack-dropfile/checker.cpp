@@ -1,0 +1,267 @@
+// The drop-file checker. Which fields it prints: every call-record field that start-up's
+// reading (the configuration file, the dispatch and the drop-file reader) assigns, whatever
+// value it assigns, plus userFirstName and localMode, which start-up derives afterwards. A
+// field counts as assigned when it differs from its starting value after the real read, or
+// when a second read into a record filled with marker values overwrites its marker.
+#include "tools/tamarack-dropfile/checker.h"
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+#include "kit/core/call_record_fields.h"
+#include "kit/core/failure.h"
+#include "kit/core/timekeeping.h"
+#include "kit/core/values.h"
+#include "kit/display/error_report.h"
+#include "kit/display/status_bar.h"
+#include "kit/dropfiles/dispatch.h"
+
+namespace tamarack::checker {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: tamarack-dropfile show CONFIG\n"
+    "       tamarack-dropfile rewrite CONFIG\n"
+    "CONFIG is the door configuration file, as given to the door on its command line.\n";
+
+// Values no reader puts into a field by chance.
+constexpr Int kIntMarker = -12345;
+constexpr Long kLongMarker = -1234567890;
+constexpr std::string_view kTextMarker = "\x01\x02unset\x03";
+
+template <typename T>
+T Marker() {
+  if constexpr (std::is_same_v<T, Int>) {
+    return kIntMarker;
+  } else if constexpr (std::is_same_v<T, Long>) {
+    return kLongMarker;
+  } else {
+    return Text(kTextMarker);
+  }
+}
+
+CallRecord MarkedRecord() {
+  CallRecord r;
+  for (const CallRecordField& f : kCallRecordFields) {
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(r.*member)>;
+          r.*member = Marker<T>();
+        },
+        f.member);
+  }
+  return r;
+}
+
+bool Differs(const CallRecord& a, const CallRecord& b, const CallRecordField& f) {
+  return std::visit([&](auto member) { return a.*member != b.*member; }, f.member);
+}
+
+bool HoldsMarker(const CallRecord& r, const CallRecordField& f) {
+  return std::visit(
+      [&](auto member) {
+        using T = std::remove_cvref_t<decltype(r.*member)>;
+        return r.*member == Marker<T>();
+      },
+      f.member);
+}
+
+std::string ValueText(const CallRecord& r, const CallRecordField& f) {
+  return std::visit(
+      [&](auto member) -> std::string {
+        const auto& value = r.*member;
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, Text>) {
+          return Escaped(value);
+        } else {
+          return std::to_string(value);
+        }
+      },
+      f.member);
+}
+
+// Start-up's fields every run sets that the reading and the time accounting depend on.
+void SetRunFields(Door& door) {
+  CallRecord& r = door.record;
+  r.timeAdjust = 0;
+  r.doorStartMinute = static_cast<Int>(MinuteOfDay(door));
+  r.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door));
+  r.cursorKeyMode = 0;
+  r.writeUserinfoBack = 0;
+  r.exitOnCarrierLoss = 1;
+  r.carrierLost = 0;
+}
+
+// Start-up from the configuration file to the decision whether the call is local.
+DropFileDispatch ReadAsStartUpDoes(Door& door) {
+  LocationScope scope(door.kit.location, 9907);
+  const DropFileDispatch result = ReadConfigurationAndDropFile(door, scope);
+  if (result != DropFileDispatch::kRead) return result;
+  CallRecord& r = door.record;
+  if (r.userFirstName.empty()) {
+    if (const auto blank = r.userName.find(' '); blank != std::string::npos) {
+      r.userFirstName = r.userName.substr(0, blank);
+    }
+  }
+  r.localMode = r.connectRate == "LOCAL" ? 1 : 0;
+  return result;
+}
+
+// The same read into a record of markers; nothing when it does not get through.
+std::optional<CallRecord> ProbeRead(Door& door) {
+  Door probe(door.io);
+  probe.kit.commandLine = door.kit.commandLine;
+  probe.kit.configPath = door.kit.configPath;
+  probe.record = MarkedRecord();
+  try {
+    LocationScope scope(probe.kit.location, 9907);
+    if (ReadConfigurationAndDropFile(probe, scope) != DropFileDispatch::kRead) return std::nullopt;
+  } catch (...) {
+    return std::nullopt;
+  }
+  return probe.record;
+}
+
+void PrintFields(const CallRecord& before, const CallRecord& after,
+                 const std::optional<CallRecord>& probe, std::ostream& out) {
+  for (const CallRecordField& f : kCallRecordFields) {
+    if (f.name == "dropFileType") continue;  // printed last
+    const bool derived = f.name == "userFirstName" || f.name == "localMode";
+    if (derived || Differs(before, after, f) || (probe && !HoldsMarker(*probe, f))) {
+      out << f.name << '=' << ValueText(after, f) << '\n';
+    }
+  }
+  out << "dropFileType=" << after.dropFileType << '\n';
+}
+
+// The screen's rows that hold text, each trimmed.
+std::vector<std::string> ScreenText(const Door& door) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    std::string text;
+    for (int col = 1; col <= platform::kScreenCols; ++col) {
+      text += static_cast<char>(door.io.screen.At(row, col).ch);
+    }
+    text = Trim(text);
+    if (!text.empty()) rows.push_back(text);
+  }
+  return rows;
+}
+
+// What the door would report for the failure being handled.
+int ReportFailure(Door& door, const std::exception_ptr& failure, std::ostream& err) {
+  const int errNum = CurrentErrorNumber(failure);
+  int location = door.kit.location;
+  std::string detail;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const RunTimeFailure& e) {
+    if (e.location != RunTimeFailure::kNoLocation) location = e.location;
+    detail = e.detail;
+  } catch (const std::exception& e) {
+    detail = e.what();
+  } catch (...) {
+  }
+  err << "tamarack-dropfile: " << ErrorMessage(errNum) << " (error " << errNum << " at location "
+      << location << ")";
+  if (!detail.empty()) err << ": " << Escaped(detail);
+  err << '\n';
+  return 1;
+}
+
+int ReportDoorEnd(const Door& door, std::ostream& err) {
+  err << "tamarack-dropfile: the door would end here, during start-up, and write nothing back\n";
+  const std::vector<std::string> rows = ScreenText(door);
+  for (const std::string& row : rows) err << "  screen: " << Escaped(row) << '\n';
+  if (rows.empty() && (door.record.dropFileType == 1 || door.record.dropFileType == 2)) {
+    err << "  (PCBOARD.SYS gives no connect speed: the door ends without a message)\n";
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) {
+      out += c;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", u);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err) {
+  if (args.size() != 2 || (args[0] != "show" && args[0] != "rewrite")) {
+    err << kUsage;
+    return 2;
+  }
+  const bool rewrite = args[0] == "rewrite";
+  // The door's command line: leading blanks removed, a-z upper-cased, the path up to a blank.
+  const std::string commandLine = UpperAscii(TrimLeft(args[1]));
+  if (commandLine.find("LOCAL") != std::string::npos) {
+    err << "tamarack-dropfile: the door's command line would contain \"LOCAL\" (here: "
+        << Escaped(commandLine)
+        << "): the door starts a local run and reads no configuration or drop file\n";
+    return 1;
+  }
+  door.kit.commandLine = commandLine;
+  door.kit.configPath = Trim(commandLine.substr(0, commandLine.find(' ')));
+  if (door.kit.configPath.empty()) {
+    err << "tamarack-dropfile: No Configuration file has been specified!\n";
+    return 1;
+  }
+  SetRunFields(door);
+  const CallRecord before = door.record;
+  try {
+    if (ReadAsStartUpDoes(door) == DropFileDispatch::kUnrecognised) {
+      err << "tamarack-dropfile: drop file " << Escaped(door.record.dropFilePath)
+          << " not recognised. The door says:\n"
+          << "Configuration error!  You must specify the path to one of the following:\n"
+          << "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\n"
+          << "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS.\n";
+      return 1;
+    }
+  } catch (const DoorEnd&) {
+    return ReportDoorEnd(door, err);
+  } catch (...) {
+    return ReportFailure(door, std::current_exception(), err);
+  }
+  PrintFields(before, door.record, ProbeRead(door), out);
+  out.flush();
+  if (!rewrite) return 0;
+
+  // As the door after a run that changed nothing: the time accounting once, the application's
+  // ANSI forcing, then the writer for the type.
+  try {
+    StatusBar(door);
+    door.record.ansiOn = -1;
+    door.record.ansiCapable = -1;
+    switch (WriteDropFile(door)) {
+      case DropFileWrite::kWritten:
+        return 0;
+      case DropFileWrite::kNone:
+        err << "tamarack-dropfile: this drop-file type is not written back; nothing written\n";
+        return 0;
+      case DropFileWrite::kUnknownType:
+        err << "tamarack-dropfile: Error writing System File!! (drop-file type "
+            << door.record.dropFileType << ")\n";
+        return 1;
+    }
+  } catch (const DoorEnd&) {
+    return ReportDoorEnd(door, err);
+  } catch (...) {
+    return ReportFailure(door, std::current_exception(), err);
+  }
+  return 1;
+}
+
+}  // namespace tamarack::checker
