@@ -47,9 +47,11 @@ int RealSystem::RunShell() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void RealSystem::ErrorOutput(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
+void RealSystem::FlushErrorOutput() {
+  if (pendingErrors_.empty()) return;
+  std::fwrite(pendingErrors_.data(), 1, pendingErrors_.size(), stderr);
   std::fflush(stderr);
+  pendingErrors_.clear();
 }
 
 }  // namespace tamarack::platform

@@ -24,6 +24,8 @@ class System {
   // Runs the command interpreter interactively and waits for it; returns its exit status.
   virtual int RunShell() = 0;
   virtual void ErrorOutput(std::string_view text) = 0;
+  // Writes out what ErrorOutput held back while the sysop's terminal was in use.
+  virtual void FlushErrorOutput() {}
 };
 
 class RealSystem final : public System {
@@ -34,10 +36,14 @@ class RealSystem final : public System {
   std::pair<int, int> OsVersion() override;
   std::filesystem::path WorkDir() override { return "."; }
   int RunShell() override;
-  void ErrorOutput(std::string_view text) override;
+  // Held until FlushErrorOutput, so messages do not land in the middle of the sysop's screen.
+  void ErrorOutput(std::string_view text) override { pendingErrors_.append(text); }
+  void FlushErrorOutput() override;
+  ~RealSystem() override { FlushErrorOutput(); }
 
  private:
   std::string commandLine_;
+  std::string pendingErrors_;
 };
 
 }  // namespace tamarack::platform

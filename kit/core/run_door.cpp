@@ -28,6 +28,7 @@ int RunDoor(Door& door, const std::function<void(Door&)>& body) {
   }
   door.Present();
   door.io.view.Restore();
+  door.io.system.FlushErrorOutput();
   return exitCode;
 }
 

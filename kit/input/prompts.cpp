@@ -28,8 +28,9 @@ constexpr PromptTexts kPressEnterOrExit{
 
 void Prompt(Door& door, const PromptTexts& texts) {
   CallRecord& r = door.record;
-  // Row 23 made free: text that reached it scrolls up one line first. The place the text
-  // continues at is taken before the clear, which moves a remote caller's cursors to row 23.
+  // Row 23 made free: text that reached it scrolls up one line first. The clear moves a remote
+  // caller's cursors to row 23; the text's own place is kept, for the plain prompt's line end
+  // and for going on after the answer.
   Int row = r.cursorRow;
   Int col = r.cursorCol;
   if (r.cursorRow == 23) {
@@ -38,6 +39,8 @@ void Prompt(Door& door, const PromptTexts& texts) {
     col = r.cursorCol;
   } else {
     ClrEol(door, 23, 1, 0);
+    r.cursorRow = row;
+    r.cursorCol = col;
   }
   door.CheckEvents();
   const bool ansi = r.ansiCapable == -1;

@@ -33,6 +33,7 @@ class RecordingLine final : public SerialLine {
   }
   bool CarrierLost() override { return carrierLost; }
   void Transmit(std::string_view bytes) override {
+    if (!open_) return;  // as the real lines: nothing goes out on a closed line
     if (carrierLost) {
       Event().Raise();
       return;

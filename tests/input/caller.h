@@ -29,6 +29,7 @@ struct Caller : FakeDoor {
     r.bbsName = "Board";
     r.cursorRow = 1;
     r.cursorCol = 1;
+    screen.SetScrollArea(1, 23);  // as the status bar leaves it
     line.Open({});
     line.calls.clear();
   }

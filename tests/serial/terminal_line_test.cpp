@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/fake/fake_system.h"
 #include "tests/serial/line_fixtures.h"
@@ -214,18 +216,18 @@ class ModemTerminal final : public TerminalLine {
  public:
   using TerminalLine::TerminalLine;
   ~ModemTerminal() override { Close(); }
-  int bits = TIOCM_CAR | TIOCM_DSR;  // DCD up, DTR and RTS down as the BBS left them
+  std::atomic<int> bits = TIOCM_CAR | TIOCM_DSR;  // DCD up, DTR and RTS down as the BBS left them
   std::vector<std::string> calls;
 
  protected:
   int ModemIoctl(unsigned long request, int* arg) override {
     switch (request) {
       case TIOCMGET:
-        *arg = bits;
+        *arg = bits.load();
         break;
       case TIOCMSET:
         calls.push_back("set");  // only the lines the computer drives
-        bits = (bits & ~(TIOCM_DTR | TIOCM_RTS)) | (*arg & (TIOCM_DTR | TIOCM_RTS));
+        bits = (bits.load() & ~(TIOCM_DTR | TIOCM_RTS)) | (*arg & (TIOCM_DTR | TIOCM_RTS));
         break;
       case TIOCMBIS:
         bits |= *arg;
@@ -274,6 +276,47 @@ TEST(TerminalLine, ModemLinesRaisedAtOpenRestoredAtCloseAndDcdIsTheCarrier) {
   EXPECT_FALSE(line.CarrierLost());
   line.Close();
   EXPECT_EQ(SettingsOf(pty.slave.get()).c_cflag & HUPCL, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A device that ignores DCD (CLOCAL) gives no descriptor event when the carrier drops; the
+// waiting door still finds out, long before its wait would have ended.
+TEST(TerminalLine, DcdDropWakesAWaitingDoor) {
+  Pty pty;
+  FakeSystem system;
+  ModemTerminal line(system, {Kind::kPath, pty.name});
+  line.Open(kKitSettings);
+  ASSERT_FALSE(line.CarrierLost());
+  tamarack::platform::RealClock clock;
+  tamarack::platform::Waitable* wake[] = {&line};
+  std::thread modem([&] { line.bits &= ~TIOCM_CAR; });
+  const auto start = clock.NowMs();
+  EXPECT_TRUE(clock.Wait(tamarack::testing::kPatienceMs, wake));
+  modem.join();
+  EXPECT_LT(clock.NowMs() - start, tamarack::testing::kPatienceMs / 2);
+  EXPECT_TRUE(line.CarrierLost());
+  EXPECT_TRUE(line.Event().Pending());
+  line.Close();
+}
+
+// A caller who stops reading holds Transmit back; the caller's hang-up releases it.
+TEST(TerminalLine, StalledTransmitIsReleasedByTheHangUp) {
+  Pty pty;
+  FakeSystem system;
+  TerminalLine line(system, {Kind::kPath, pty.name});
+  line.Open(kKitSettings);
+  std::thread caller([&] {
+    ReadSome(pty.master.get(), 1);  // the transmission has begun
+    pty.master.Reset();
+  });
+  line.Transmit(std::string(1 << 20, 'x'));
+  caller.join();
+  EXPECT_TRUE(line.Event().Pending());
+  EXPECT_TRUE(line.CarrierLost());
+  line.Close();
 }
 
 }  // namespace
