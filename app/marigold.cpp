@@ -9,6 +9,9 @@
 #include "kit/core/kit_files.h"
 #include "kit/core/values.h"
 #include "kit/display/colour.h"
+#include "kit/display/output.h"
+#include "kit/input/prompts.h"
+#include "kit/input/show_file.h"
 #include "platform/files.h"
 
 namespace marigold {
@@ -55,11 +58,21 @@ bool IsExcluded(Door& door) {
   throw tamarack::DoorEnd{kExitDataFileError};
 }
 
+// The persuasion screen with the caller's name and count over it, until Enter.
 [[noreturn]] void ShowScreen(Door& door, long long calls) {
-  // The persuasion screen; the file display and prompt complete it.
   tamarack::ClearScreen(door, 0);
-  (void)calls;
+  door.CheckEvents();
+  std::string screenFile = "mari!.scr";
+  tamarack::ShowFile(door, screenFile, 0, 0);
+  door.CheckEvents();
+  tamarack::PrintAt(door, door.record.userName, 15, 0, 0, 0, 6, 14, 0, 0, 0);
+  door.CheckEvents();
+  tamarack::PrintAt(door, std::to_string(calls), 12, 0, 0, 0, 9, 34, 0, 0, 0);
+  door.CheckEvents();
+  tamarack::PressEnter(door);
+  door.CheckEvents();
   tamarack::ClearScreen(door, 0);
+  door.CheckEvents();
   tamarack::DoorExit(door, "N");
 }
 

@@ -5,8 +5,9 @@ draws with.
 Source: the console font Uni2-VGA8 (/usr/share/consolefonts/Uni2-VGA8.psf.gz) of Debian's
 package console-setup-linux. Debian states in that package's copyright file that its console
 fonts are in the public domain. The font carries a Unicode table; each PC code is looked up
-through its Unicode character (code page 437 glyphs for 1-31 and 127), with close stand-ins
-where the font has no glyph of its own (the solid pointers 16 and 17). Code 0 is blank.
+through its Unicode character (code page 437 glyphs for 1-31 and 127). The font has no solid
+pointers and triangles (16, 17, 30, 31): its own table gives its arrows for them, and the
+list below names stand-ins where the font lacks a character altogether. Code 0 is blank.
 
 The generated file is committed; run this again only to change the source font:
     apt-get install console-setup-linux

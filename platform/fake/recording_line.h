@@ -31,21 +31,31 @@ class RecordingLine final : public SerialLine {
     input_.pop_front();
     return c;
   }
-  bool CarrierLost() override { return carrierLost; }
+  bool CarrierLost() override {
+    if (dropAt_ && clock_.NowMs() >= *dropAt_) carrierLost = true;
+    return carrierLost;
+  }
   void Transmit(std::string_view bytes) override {
     if (!open_) return;  // as the real lines: nothing goes out on a closed line
-    if (carrierLost) {
+    if (CarrierLost()) {
       Event().Raise();
       return;
     }
     sent.append(bytes);
   }
   void SetDtr(int level) override { calls.push_back(level ? "DTR1" : "DTR0"); }
-  bool InputReady() override { return !input_.empty() && input_.front().at <= clock_.NowMs(); }
-  std::optional<std::int64_t> NextEventMs() const override {
-    if (input_.empty()) return std::nullopt;
-    return input_.front().at;
+  bool InputReady() override {
+    return (!input_.empty() && input_.front().at <= clock_.NowMs()) ||
+           (dropAt_ && !carrierLost && clock_.NowMs() >= *dropAt_);
   }
+  std::optional<std::int64_t> NextEventMs() const override {
+    std::optional<std::int64_t> next;
+    if (!input_.empty()) next = input_.front().at;
+    if (dropAt_ && !carrierLost && (!next || *dropAt_ < *next)) next = dropAt_;
+    return next;
+  }
+  // The carrier drops `afterMs` from now (the caller hangs up while the door runs).
+  void LoseCarrierAfter(std::int64_t afterMs) { dropAt_ = clock_.NowMs() + afterMs; }
 
   // Caller's bytes arriving `afterMs` after the previous scripted input (or now).
   void Receive(std::string_view bytes, std::int64_t afterMs = 0) {
@@ -73,6 +83,7 @@ class RecordingLine final : public SerialLine {
   std::deque<In> input_;
   LineSettings settings_;
   bool open_ = false;
+  std::optional<std::int64_t> dropAt_;
 };
 
 }  // namespace tamarack::platform

@@ -238,7 +238,11 @@ void TerminalView::Refresh(const TextScreen& screen) {
   set_term(curses_->screen);
   CheckSize();
   const bool resume = suspended_;
-  if (valid_ && !resume && screen.Version() == version_ && screen.Bells() == bells_) return;
+  // Versions count per screen: a different screen is always drawn.
+  if (valid_ && !resume && &screen == lastScreen_ && screen.Version() == version_ &&
+      screen.Bells() == bells_) {
+    return;
+  }
 
   const int rows = std::min(termRows_, kScreenRows);
   const int cols = std::min(termCols_, kScreenCols);
@@ -256,6 +260,7 @@ void TerminalView::Refresh(const TextScreen& screen) {
   if (screen.Bells() != bells_) beep();
   bells_ = screen.Bells();
   version_ = screen.Version();
+  lastScreen_ = &screen;
 
   const int cy = screen.CursorRow() - 1;
   const int cx = screen.CursorCol() - 1;

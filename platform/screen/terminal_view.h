@@ -75,6 +75,7 @@ class TerminalView final : public ScreenView {
   bool valid_ = false;  // shown_ is what the terminal shows
   bool suspended_ = false;
   int termRows_ = 0, termCols_ = 0;
+  const TextScreen* lastScreen_ = nullptr;
   std::uint64_t version_ = 0;
   int bells_ = 0;
   int signalSlot_ = -1;

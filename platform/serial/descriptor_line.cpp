@@ -119,9 +119,11 @@ void DescriptorLine::Transmit(std::string_view bytes) {
     Event().Raise();
     return;
   }
+  // Protocol answers still waiting go first and whole: a half-sent one must not be split.
   std::string wire;
+  wire.swap(replies_);
   Encode(bytes, wire);
-  if (!FlushReplies() || !Send(wire)) Event().Raise();
+  if (!Send(wire)) Event().Raise();
 }
 
 void DescriptorLine::SetDtr(int level) {
@@ -175,6 +177,12 @@ void DescriptorLine::Pump() {
     return;
   }
   FlushReplies();
+  // Bytes already handed out go once they are half the buffer, so a caller who types as fast
+  // as the door reads cannot make it grow.
+  if (rxPos_ > 0 && rxPos_ >= rx_.size() / 2) {
+    rx_.erase(0, rxPos_);
+    rxPos_ = 0;
+  }
   // Reads on until nothing more waits, so that a hang-up right behind the data is seen too.
   std::string data;
   for (int i = 0; i < kReadsPerPump && rx_.size() - rxPos_ < kReceiveCap; ++i) {
@@ -196,8 +204,9 @@ void DescriptorLine::Pump() {
   }
 }
 
-bool DescriptorLine::FlushReplies() {
-  if (replies_.empty() || lost_) return !lost_;
+// Sends protocol answers as far as the line takes them now, without waiting.
+void DescriptorLine::FlushReplies() {
+  if (replies_.empty() || lost_) return;
   std::size_t done = 0;
   while (done < replies_.size()) {
     const long n = WriteSome(replies_.data() + done, replies_.size() - done);
@@ -213,7 +222,6 @@ bool DescriptorLine::FlushReplies() {
     }
   }
   replies_.erase(0, done);
-  return !lost_;
 }
 
 bool DescriptorLine::Send(std::string_view wire) {

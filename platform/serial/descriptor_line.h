@@ -65,7 +65,7 @@ class DescriptorLine : public SerialLine {
   void Pump();
   bool Send(std::string_view wire);
   bool WaitWritable();
-  bool FlushReplies();
+  void FlushReplies();
   long ReadSome(char* buf, std::size_t size);
   long WriteSome(const char* buf, std::size_t size);
 

@@ -151,11 +151,11 @@ std::string TerminalLine::Attach(const LineSettings& settings, LineEnd& in, Line
     SetFlowControl(raw, settings.flowControl);
     problem = SetLineFormat(raw, settings);
   }
-  if (problem.empty() && tcsetattr(fd_, TCSANOW, &raw) != 0) {
-    problem = ErrnoText("cannot set the terminal to raw mode");
-  }
   if (problem.empty() && (!DescribeEnd(fd_, in) || !DescribeEnd(outFd_, out))) {
     problem = ErrnoText("the terminal's descriptors");
+  }
+  if (problem.empty() && tcsetattr(fd_, TCSANOW, &raw) != 0) {
+    problem = ErrnoText("cannot set the terminal to raw mode");
   }
   if (!problem.empty()) {
     if (ownFd_ && fd_ >= 0) close(fd_);

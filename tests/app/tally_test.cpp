@@ -17,7 +17,7 @@ using tamarack::testing::FakeDoor;
 
 // A whole local run: the caller is "SysOp".
 struct TallyRun {
-  explicit TallyRun(std::string spe = "", std::string usr = "0\r\n", std::string sys = "0\r\n") {
+  explicit TallyRun(std::string spe = "", std::string usr = "0\r\n", std::string sys = "7\r\n") {
     f.dir.Write("MARI!.SYS", sys);
     f.dir.Write("MARI!.SPE", spe);
     f.dir.Write("MARI!.USR", usr);
@@ -175,7 +175,7 @@ TEST(DoorFiles, AFailingOwnFileEndsTheDoorWithItsExitCodeAndAClearLine) {
 
 TEST(DoorFiles, FindsItsFilesWhateverTheirCaseOnDisk) {
   FakeDoor f;
-  f.dir.Write("mari!.sys", "0\r\n");
+  f.dir.Write("mari!.sys", "7\r\n");
   f.dir.Write("Mari!.Spe", "");
   f.dir.Write("mari!.usr", "0\r\n");
   f.system.commandLine = "LOCAL";

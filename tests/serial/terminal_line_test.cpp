@@ -179,11 +179,14 @@ TEST(TerminalLine, ExplicitSpeedAndFormat) {
   for (const LineSettings& bad :
        {LineSettings{1, 0, 8, 0, 12345, 0}, LineSettings{1, 0, 9, 0, 9600, 0},
         LineSettings{1, 0, 8, 5, 9600, 0}}) {
+    const termios before = SettingsOf(pty.slave.get());
     FakeSystem quiet;
     TerminalLine refused(quiet, {Kind::kPath, pty.name});
     refused.Open(bad);
     EXPECT_TRUE(refused.CarrierLost());
     EXPECT_NE(quiet.errors, "");
+    EXPECT_TRUE(tamarack::testing::SameSettings(SettingsOf(pty.slave.get()), before))
+        << "a refused line is left as found";
     refused.Close();
   }
 }
