@@ -96,14 +96,8 @@ void StartUp(Door& door, LocationScope& scope) {
       throw DoorEnd{0};
     }
   }
-  // 11. The first name from the full name.
-  if (r.userFirstName.empty()) {
-    if (const auto blank = r.userName.find(' '); blank != std::string::npos) {
-      r.userFirstName = r.userName.substr(0, blank);
-    }
-  }
-  // 12. Local exactly when the connection says so.
-  r.localMode = r.connectRate == "LOCAL" ? 1 : 0;
+  // 11-12. The first name from the full name; local exactly when the connection says so.
+  DeriveFirstNameAndLocalMode(door);
   door.kit.securityLevelAtStart = r.securityLevel;
   // 13. Both screens cleared; the line is not open yet, so the caller sees nothing.
   ClearScreen(door, 0);

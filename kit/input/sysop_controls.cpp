@@ -204,7 +204,9 @@ void SysopShell(Door& door) {
   platform::TextScreen& screen = door.io.screen;
   screen.SetScrollArea(1, 25);
   screen.ClearArea();
+  // The sysop's terminal goes to the shell as it was found; the next drawing takes it back.
   door.Present();
+  door.io.view.Restore();
   door.io.system.RunShell();
   screen.ClearArea();
   door.CheckEvents();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,32 @@ TEST(SysopShell, RunsTheShellAndTheInterruptedLineGoesOn) {
   EXPECT_EQ(f.Row(4).substr(0, 5), "half ");
   EXPECT_EQ(f.Row(1), std::string(80, ' '));
   EXPECT_EQ(f.door.record.cursorRow, 5);
+}
+
+// Records, for each call, how many shells had run by then.
+struct HandOverView : tamarack::platform::ScreenView {
+  explicit HandOverView(const tamarack::platform::FakeSystem& s) : system(s) {}
+  void Refresh(const tamarack::platform::TextScreen&) override {
+    calls.push_back("Refresh" + std::to_string(system.shells));
+  }
+  void Restore() override { calls.push_back("Restore" + std::to_string(system.shells)); }
+  const tamarack::platform::FakeSystem& system;
+  std::vector<std::string> calls;
+};
+
+TEST(SysopShell, HandsTheTerminalToTheShellAndTakesItBack) {
+  Caller f;
+  HandOverView view(f.system);
+  tamarack::Door door(
+      tamarack::Services{f.clock, f.screen, f.console, view, f.keyboard, f.line, f.system});
+  door.record = f.door.record;
+  f.line.Receive("\r", 1000);
+  tamarack::SysopShell(door);
+  ASSERT_EQ(f.system.shells, 1);
+  const auto restore = std::find(view.calls.begin(), view.calls.end(), "Restore0");
+  ASSERT_NE(restore, view.calls.end());
+  EXPECT_EQ(std::find(restore, view.calls.end(), "Refresh0"), view.calls.end());
+  EXPECT_NE(std::find(restore, view.calls.end(), "Refresh1"), view.calls.end());
 }
 
 TEST(SysopChat, LinesFromBothSidesUntilTheSysopsEscape) {

@@ -212,6 +212,18 @@ TEST_F(TerminalViewTest, RestorePutsTheTerminalBackAndRefreshTakesItOverAgain) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
+TEST_F(TerminalViewTest, HungUpTerminalIsHarmless) {
+  auto view = Open();
+  ASSERT_TRUE(view);
+  DrawSample(model_);
+  view->Refresh(model_);
+  pty_.CloseMaster();
+  model_.Put(1, 1, Cell{'x', 7});
+  view->Refresh(model_);
+  view->Restore();
+  SUCCEED();  // no crash, no hang, no exception
+}
+
 TEST(TerminalView, StyleForAttributes) {
   struct Case {
     std::uint8_t attr;

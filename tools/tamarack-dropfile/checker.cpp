@@ -98,14 +98,7 @@ void SetRunFields(Door& door) {
 DropFileDispatch ReadAsStartUpDoes(Door& door) {
   LocationScope scope(door.kit.location, 9907);
   const DropFileDispatch result = ReadConfigurationAndDropFile(door, scope);
-  if (result != DropFileDispatch::kRead) return result;
-  CallRecord& r = door.record;
-  if (r.userFirstName.empty()) {
-    if (const auto blank = r.userName.find(' '); blank != std::string::npos) {
-      r.userFirstName = r.userName.substr(0, blank);
-    }
-  }
-  r.localMode = r.connectRate == "LOCAL" ? 1 : 0;
+  if (result == DropFileDispatch::kRead) DeriveFirstNameAndLocalMode(door);
   return result;
 }
 
