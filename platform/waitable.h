@@ -13,7 +13,9 @@ class Waitable {
   virtual int PollFd() const { return -1; }
   // True when something is waiting to be read (or a hang-up is waiting to be noticed).
   virtual bool InputReady() = 0;
-  // Scripted fakes: the clock time (ms, see Clock::NowMs) at which their next input arrives.
+  // The clock time (ms, see Clock::NowMs) at which this source has something to look at
+  // again: a scripted fake's next input, or a modem line's next carrier check. The real
+  // clock's wait never sleeps past it (nor less than 10 ms).
   virtual std::optional<std::int64_t> NextEventMs() const { return std::nullopt; }
 };
 
