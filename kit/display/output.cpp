@@ -251,6 +251,9 @@ void NewLines(Door& door, int count) {
   WithCatchAll(door, false, [&] {
     if (count < 1) return;
     CallRecord& r = door.record;
+    // The line ended is the tracked one: after text that filled column 80 the console's cursor
+    // has already gone on to the next row.
+    if (r.localDisplay == -1) door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
     for (int i = 0; i < count; ++i) {
       if (r.localMode == 0) door.io.line.Transmit(kLineEnd);
       if (r.localDisplay == -1) door.io.screen.NewLine();
