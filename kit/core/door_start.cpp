@@ -52,14 +52,7 @@ void StartUp(Door& door, LocationScope& scope) {
     WaitSeconds(door, 3);
     DoorExit(door, "N");
   }
-  // 2. Fields every run sets.
-  r.timeAdjust = 0;
-  r.doorStartMinute = static_cast<Int>(MinuteOfDay(door));
-  r.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door));
-  r.cursorKeyMode = 0;
-  r.writeUserinfoBack = 0;
-  r.exitOnCarrierLoss = 1;
-  r.carrierLost = 0;
+  SetFieldsEveryRunSets(door);  // 2.
   // 3. The command line and the IRQ option.
   const std::string line = UpperAscii(TrimLeft(door.io.system.CommandLine()));
   door.kit.commandLine = line;
@@ -109,6 +102,17 @@ void StartUp(Door& door, LocationScope& scope) {
 }
 
 }  // namespace
+
+void SetFieldsEveryRunSets(Door& door) {
+  CallRecord& r = door.record;
+  r.timeAdjust = 0;
+  r.doorStartMinute = static_cast<Int>(MinuteOfDay(door));
+  r.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door));
+  r.cursorKeyMode = 0;
+  r.writeUserinfoBack = 0;
+  r.exitOnCarrierLoss = 1;
+  r.carrierLost = 0;
+}
 
 void DoorStart(Door& door) {
   LocationScope scope(door.kit.location, 9907);

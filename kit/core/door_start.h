@@ -10,6 +10,10 @@ namespace tamarack {
 
 void DoorStart(Door& door);
 
+// The fields start-up sets on every run: the time adjustment, the door's start time, the first
+// keyboard reference, the carrier flags.
+void SetFieldsEveryRunSets(Door& door);
+
 // Ends the door (throws DoorEnd). `farewell`: "Y" farewell lines, "G" hang-up exit, else none.
 [[noreturn]] void DoorExit(Door& door, std::string_view farewell);
 

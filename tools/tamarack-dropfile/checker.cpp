@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "kit/core/call_record_fields.h"
+#include "kit/core/door_start.h"
 #include "kit/core/failure.h"
 #include "kit/core/timekeeping.h"
 #include "kit/core/values.h"
@@ -80,18 +81,6 @@ std::string ValueText(const CallRecord& r, const CallRecordField& f) {
         }
       },
       f.member);
-}
-
-// Start-up's fields every run sets that the reading and the time accounting depend on.
-void SetRunFields(Door& door) {
-  CallRecord& r = door.record;
-  r.timeAdjust = 0;
-  r.doorStartMinute = static_cast<Int>(MinuteOfDay(door));
-  r.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door));
-  r.cursorKeyMode = 0;
-  r.writeUserinfoBack = 0;
-  r.exitOnCarrierLoss = 1;
-  r.carrierLost = 0;
 }
 
 // Start-up from the configuration file to the decision whether the call is local.
@@ -212,7 +201,7 @@ int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& o
     err << "tamarack-dropfile: No Configuration file has been specified!\n";
     return 1;
   }
-  SetRunFields(door);
+  SetFieldsEveryRunSets(door);
   const CallRecord before = door.record;
   try {
     if (ReadAsStartUpDoes(door) == DropFileDispatch::kUnrecognised) {
