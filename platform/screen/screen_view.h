@@ -10,7 +10,8 @@ class ScreenView {
   virtual ~ScreenView() = default;
   // Draws what changed since the last call.
   virtual void Refresh(const TextScreen& screen) = 0;
-  // Puts the terminal back as it was found; called on every ending.
+  // Puts the terminal back as it was found: on every ending, and before the sysop's shell.
+  // A later Refresh takes the terminal again and redraws the whole screen.
   virtual void Restore() {}
 };
 
