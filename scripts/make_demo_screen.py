@@ -14,7 +14,8 @@ def sgr(*codes):
 
 TL, TR, BL, BR, H, V = "\xc9", "\xbb", "\xc8", "\xbc", "\xcd", "\xba"  # double-line box
 SHADE, BLOCK, DOT = "\xb1", "\xdb", "\xf9"
-WIDTH = 78  # inner width between the two vertical bars (columns 2..79)
+WIDTH = 77  # inner width between the two vertical bars (columns 2..78): lines stay
+# within 79 columns, since writing column 80 moves the cursor on to the next line
 
 
 def framed(content, colour=sgr(0, 37, 44)):
