@@ -1,0 +1,126 @@
+// Start-up with a configuration file: the drop file read, the line opened, and the endings of
+// a configuration that does not work.
+#include <gtest/gtest.h>
+
+#include "kit/core/door_start.h"
+#include "platform/files.h"
+#include "tests/support/fake_door.h"
+
+namespace {
+
+using tamarack::Door;
+using tamarack::testing::FakeDoor;
+using tamarack::testing::SourceDir;
+
+std::string Fixture(const char* name) {
+  return tamarack::platform::ReadFileBytes(SourceDir() / "tests/dropfiles/fixtures/text" / name);
+}
+
+struct Start {
+  explicit Start(const std::string& config, const std::string& options = "") {
+    f.clock.Set(1994, 3, 15, 12, 0, 0);
+    f.dir.Write("DOOR.CFG", config);
+    f.system.commandLine = "door.cfg" + options;
+    f.system.workDir = f.dir.Path();
+  }
+  // Runs start-up; true when it returned (the door went on).
+  bool Run() {
+    bool returned = false;
+    exitCode = f.Run([&](Door& d) {
+      tamarack::DoorStart(d);
+      returned = true;
+      callsAtReturn = f.line.calls;
+      eventEnabled = f.line.Event().Enabled();
+    });
+    return returned;
+  }
+  bool ScreenHas(const std::string& text) const {
+    for (int row = 1; row <= 25; ++row) {
+      if (f.Row(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  FakeDoor f;
+  int exitCode = -1;
+  std::vector<std::string> callsAtReturn;
+  bool eventEnabled = false;
+};
+
+TEST(DoorStartRemote, ReadsTheDropFileAndOpensTheLine) {
+  Start s((std::string("door.sys\r\nThe Board\r\n Pat \r\n Sysop \r\n")), " /3");
+  s.f.dir.Write("DOOR.SYS", Fixture("DOOR.SYS"));
+  ASSERT_TRUE(s.Run());
+  const auto& r = s.f.door.record;
+  EXPECT_EQ(r.dropFileType, 3);
+  EXPECT_EQ(r.userName, "Joe Caller");
+  EXPECT_EQ(r.userFirstName, "Joe");  // from the full name
+  EXPECT_EQ(r.configSysopName, "Pat Sysop");
+  EXPECT_EQ(r.localMode, 0);
+  EXPECT_EQ(s.callsAtReturn, (std::vector<std::string>{"Open"}));
+  EXPECT_EQ(s.f.line.Settings().port, 2);
+  EXPECT_EQ(s.f.line.Settings().irq, 3);
+  EXPECT_EQ(s.f.line.Settings().dataBits, 8);
+  EXPECT_EQ(s.f.line.Settings().parity, 0);
+  EXPECT_EQ(s.f.line.Settings().speed, 0);
+  EXPECT_EQ(s.f.line.Settings().flowControl, 2);
+  EXPECT_TRUE(s.eventEnabled);
+  EXPECT_TRUE(s.f.line.sent.empty());      // the start-up clear went out before the line was open
+  EXPECT_EQ(r.minutesLeftNow, 45);         // the time accounting ran with the clear
+  EXPECT_TRUE(s.ScreenHas("Joe Caller"));  // the status bar
+}
+
+TEST(DoorStartRemote, ADropFileThatSaysLocalOpensNoLine) {
+  Start s("DOOR.SYS\r\nThe Board\r\nPat\r\nSysop\r\n");
+  std::string doorSys = Fixture("DOOR.SYS");
+  doorSys.replace(0, 5, "COM0:");
+  s.f.dir.Write("DOOR.SYS", doorSys);
+  ASSERT_TRUE(s.Run());
+  EXPECT_EQ(s.f.door.record.localMode, 1);
+  EXPECT_TRUE(s.callsAtReturn.empty());
+}
+
+TEST(DoorStartRemote, AnUnrecognisedDropFileNameEndsTheDoor) {
+  Start s("C:\\BBS\\CALLER.DAT\r\nThe Board\r\nPat\r\nSysop\r\n");
+  const auto start = s.f.clock.NowMs();
+  EXPECT_FALSE(s.Run());
+  EXPECT_EQ(s.exitCode, 0);
+  EXPECT_TRUE(
+      s.ScreenHas("Configuration error!  You must specify the path to one of the following:"));
+  EXPECT_TRUE(s.ScreenHas("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
+  EXPECT_TRUE(s.ScreenHas("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS."));
+  EXPECT_GE(s.f.clock.NowMs() - start, 2900);
+  EXPECT_TRUE(s.f.line.calls.empty());
+  EXPECT_FALSE(std::filesystem::exists(s.f.dir / "TAMRAK.ERR"));
+}
+
+TEST(DoorStartRemote, ConfigurationFailuresAreReportedAtLocationTen) {
+  const struct {
+    bool write;
+    const char* config;
+    const char* logged;
+    const char* shown;
+  } cases[] = {
+      {false, "", "Tamarack: ERROR #  53  in Line 10  ON 03-15-1994 AT 12:00:0", "File not found"},
+      {true, "DOOR.SYS\r\nThe Board\r\nPat\r\n", "Tamarack: ERROR #  62  in Line 10  ON ",
+       "Input Past End"},
+  };
+  for (const auto& c : cases) {
+    Start s(c.config);
+    if (!c.write) std::filesystem::remove(s.f.dir / "DOOR.CFG");
+    EXPECT_FALSE(s.Run());
+    EXPECT_EQ(s.exitCode, 0);
+    EXPECT_EQ(s.f.dir.Read("TAMRAK.ERR").rfind(c.logged, 0), 0u) << s.f.dir.Read("TAMRAK.ERR");
+    EXPECT_EQ(s.f.Row(20).substr(19, std::string(c.shown).size()), c.shown);
+    EXPECT_TRUE(s.f.line.calls.empty());
+  }
+}
+
+TEST(DoorStartRemote, AMissingDropFileIsReportedAtTheReadersLocus) {
+  Start s("node1\\door.sys\r\nThe Board\r\nPat\r\nSysop\r\n");
+  EXPECT_FALSE(s.Run());
+  EXPECT_EQ(s.exitCode, 0);
+  EXPECT_EQ(s.f.dir.Read("TAMRAK.ERR").rfind("Tamarack: ERROR #  53  in Line 30  ON ", 0), 0u);
+  EXPECT_TRUE(s.f.line.calls.empty());
+}
+
+}  // namespace
