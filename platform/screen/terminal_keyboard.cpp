@@ -59,12 +59,12 @@ void TerminalKeyboard::MarkClosed() {
 
 void TerminalKeyboard::ArmTimer(std::int64_t ms) {
   if (timer_ < 0) return;
-  itimerspec spec{};
+  itimerspec when{};
   if (ms > 0) {
-    spec.it_value.tv_sec = static_cast<time_t>(ms / 1000);
-    spec.it_value.tv_nsec = static_cast<long>(ms % 1000 * 1000000);
+    when.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    when.it_value.tv_nsec = static_cast<long>(ms % 1000 * 1000000);
   }
-  timerfd_settime(timer_, 0, &spec, nullptr);  // 0 disarms
+  timerfd_settime(timer_, 0, &when, nullptr);  // 0 disarms
 }
 
 void TerminalKeyboard::Pump() {
