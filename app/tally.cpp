@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "kit/core/values.h"
@@ -42,7 +43,11 @@ TallyEntry ParseEntry(const std::string& line, std::size_t lineNumber) {
     throw AppFailure(kFileName, "line " + std::to_string(lineNumber) + " has no call count");
   }
   const double calls = tamarack::NumericValue(std::string_view(line).substr(rest + 1));
-  entry.calls = calls < 0 ? 0 : static_cast<long long>(calls + 0.5);
+  // A count too large to hold is kept at the largest one (2^63 and above do not convert).
+  constexpr long long kMost = std::numeric_limits<long long>::max();
+  entry.calls = calls < 0                             ? 0
+                : calls >= static_cast<double>(kMost) ? kMost
+                                                      : static_cast<long long>(calls + 0.5);
   return entry;
 }
 
@@ -72,13 +77,13 @@ ParsedTally ParseTally(std::string_view bytes) {
     throw AppFailure(kFileName, "the count line does not hold a caller count");
   }
   const double count = tamarack::NumericValue(countText);
-  if (count < 0 || count != static_cast<double>(static_cast<long long>(count))) {
-    throw AppFailure(kFileName, "the count line does not hold a caller count");
-  }
   ParsedTally parsed;
   if (count > kTallyCapacity) {
     parsed.oversized = true;
     return parsed;
+  }
+  if (count < 0 || count != static_cast<double>(static_cast<long long>(count))) {
+    throw AppFailure(kFileName, "the count line does not hold a caller count");
   }
   const auto n = static_cast<std::size_t>(count);
   if (lines.size() - 1 < n) {
@@ -177,7 +182,7 @@ TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
     }
     entries.push_back(TallyEntry{std::string(key), 0});
   }
-  ++entries[pos].calls;
+  if (entries[pos].calls < std::numeric_limits<long long>::max()) ++entries[pos].calls;
   result.calls = entries[pos].calls;
   result.position = static_cast<int>(pos + 1);
   try {

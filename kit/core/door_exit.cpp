@@ -7,7 +7,6 @@
 #include "kit/core/values.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"
-#include "kit/display/screen_primitives.h"
 #include "kit/dropfiles/dispatch.h"
 
 namespace tamarack {
@@ -67,7 +66,7 @@ void HangUp(Door& door) {
     platform::TextScreen& screen = door.io.screen;
     screen.Bell();
     screen.ClearArea();
-    BigText(door, "ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+    ErrorBanner(door);
     screen.SetCursor(20, 20);
     screen.Print("Error writing System File!!");
     WaitSeconds(door, 4);

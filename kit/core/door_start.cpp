@@ -6,7 +6,6 @@
 #include "kit/core/values.h"
 #include "kit/display/colour.h"
 #include "kit/display/error_report.h"
-#include "kit/display/screen_primitives.h"
 #include "kit/dropfiles/dispatch.h"
 
 namespace tamarack {
@@ -71,7 +70,7 @@ void StartUp(Door& door, LocationScope& scope) {
     if (door.kit.configPath.empty()) {  // 6.
       door.io.screen.ClearArea();
       door.io.screen.Bell();
-      BigText(door, "ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+      ErrorBanner(door);
       door.io.screen.SetCursor(20, 20);
       door.io.screen.Print("No Configuration file has been specified!");
       WaitSeconds(door, 3);

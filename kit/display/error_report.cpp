@@ -40,6 +40,8 @@ std::string NumberField(long value) {
 
 }  // namespace
 
+void ErrorBanner(Door& door) { BigText(door, "ERROR!", "#", 8, 20, MakeAttribute(31, 4)); }
+
 std::string ErrorMessage(int errNum) {
   const auto it = std::lower_bound(kMessages.begin(), kMessages.end(), errNum,
                                    [](const auto& entry, int n) { return entry.first < n; });
@@ -65,7 +67,7 @@ void ErrorReport(Door& door, int errNum, int errorLocation) {
     screen.ClearArea();
     screen.SetScrollArea(1, 23);
     screen.Bell();
-    BigText(door, "ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+    ErrorBanner(door);
     screen.SetCursor(20, 20);
     screen.SetColour(28, 0);
     screen.Print(message);

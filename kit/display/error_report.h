@@ -18,6 +18,10 @@ std::string ErrorMessage(int errNum);
 std::string ErrorLogLine(int errNum, int errorLocation, const std::string& date,
                          const std::string& time);
 
+// The big "ERROR!" of the fatal messages: block letters of "#" at row 8, column 20, blinking
+// bright white on red, over rows 8-15 and columns 20-67 of the local screen.
+void ErrorBanner(Door& door);
+
 // Shows the failure on the local screen (banner, message, a 2-second pause that a local key
 // ends), appends its line to TAMRAK.ERR and ends the door with exit code 0. When the log cannot
 // be written, the text goes to the standard error stream instead. Never returns; a failure

@@ -98,6 +98,8 @@ DropFileDispatch ReadConfigurationAndDropFile(Door& door, LocationScope& scope) 
     scope.Pass(row.location);
     if (Matches(row, path)) {
       row.read(door, scope, config);
+      // The remaining tests still pass by: the last one's code stays for the rest of start-up.
+      scope.Pass(kDispatch[std::size(kDispatch) - 1].location);
       return DropFileDispatch::kRead;
     }
   }

@@ -79,8 +79,9 @@ void ReadGtuser(Door& door) {
   // Minutes since the call began; a call that began before midnight counts across it.
   int elapsed = MinuteOfDay(door) - r.callStartMinute;
   if (elapsed < 0) elapsed += 1440;
-  const Int allowed = std::min(IntValue(field(8)), IntValue(field(9)));
-  r.minutesLeft = RoundToInt(static_cast<double>(allowed) - elapsed);
+  // Rounded once, into the field: the limits may be fractional or beyond its range.
+  const double allowed = std::min(NumericValue(field(8)), NumericValue(field(9)));
+  r.minutesLeft = RoundToInt(allowed - elapsed);
   r.localDisplay = -1;
 }
 

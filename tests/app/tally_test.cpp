@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,24 @@ TEST(Tally, CapacityLeavesTheFileUnchanged) {
   const auto result = marigold::UpdateTally(dir / "MARI!.USR", "Caller 500");
   EXPECT_EQ(result.outcome, TallyOutcome::kCounted);
   EXPECT_EQ(result.calls, 501);
+  // Any count above 500, however written, ends the same way and leaves the file alone.
+  for (const char* count : {"1e30\r\n", "600.5\r\n"}) {
+    dir.Write("MARI!.USR", count);
+    EXPECT_EQ(marigold::UpdateTally(dir / "MARI!.USR", "Ann").outcome, TallyOutcome::kOversized)
+        << count;
+    EXPECT_EQ(dir.Read("MARI!.USR"), count);
+  }
+}
+
+TEST(Tally, AHugeCallCountStopsAtTheLargestItCanHold) {
+  tamarack::testing::TempDir dir;
+  dir.Write("MARI!.USR", "2\r\n\"Ann\",1e30\r\n\"Bob\",9223372036854775807\r\n");
+  const long long most = std::numeric_limits<long long>::max();
+  for (const char* name : {"Ann", "Bob", "Ann"}) {
+    EXPECT_EQ(marigold::UpdateTally(dir / "MARI!.USR", name).calls, most) << name;
+  }
+  EXPECT_EQ(dir.Read("MARI!.USR"), "2\r\n\"Ann\"," + std::to_string(most) + "\r\n\"Bob\"," +
+                                       std::to_string(most) + "\r\n");
 }
 
 TEST(Tally, MalformedFilesFailWithoutChangingThem) {

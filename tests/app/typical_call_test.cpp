@@ -65,6 +65,19 @@ TEST(TypicalCall, ShowsTheScreenWaitsForEnterAndWritesTheDropFileBack) {
   EXPECT_EQ(lines[18], "45");
 }
 
+TEST(TypicalCall, ACallerWithoutAnsiStillGetsTheColouredPositionedScreen) {
+  TypicalCall call("0\r\n");
+  std::string doorSys = call.f.dir.Read("node1/door.sys");
+  doorSys.replace(doorSys.find("\r\nGR\r\n"), 6, "\r\nNG\r\n");
+  call.f.dir.Write("node1/door.sys", doorSys);
+  call.f.line.Receive("\r", 1000);
+  EXPECT_EQ(call.Run(), 0);
+  EXPECT_EQ(call.f.door.record.ansiOn, -1);
+  EXPECT_EQ(call.f.door.record.ansiCapable, -1);
+  EXPECT_NE(call.f.line.sent.find("\x1b[6;14f\x1b[1;37;40mJoe Caller\x1b[0m"), std::string::npos);
+  EXPECT_NE(call.f.line.sent.find("\x1b[9;34f\x1b[1;31;40m1\x1b[0m"), std::string::npos);
+}
+
 TEST(TypicalCall, NoScreenDueEndsAtOnceAndStillCounts) {
   TypicalCall call("10\r\n");
   EXPECT_EQ(call.Run(), 0);

@@ -72,6 +72,10 @@ TEST(Gtuser, Fields) {
       {Line("B", "JOE", "CALLER", "2400", "ANSI", "60", "45", "11:50"), {{"minutesLeft", "35"}}},
       {Line("B", "JOE", "CALLER", "2400", "ANSI", "30", "45", "12:00"), {{"minutesLeft", "30"}}},
       {Line("B", "JOE", "CALLER", "2400", "ANSI", "x", "45", "12:00"), {{"minutesLeft", "0"}}},
+      // The smaller number less the minutes on line, rounded once into the field.
+      {Line("B", "JOE", "CALLER", "2400", "ANSI", "60.5", "70", "11:49"), {{"minutesLeft", "50"}}},
+      {Line("B", "JOE", "CALLER", "2400", "ANSI", "99999", "99999", "11:50"),
+       {{"minutesLeft", "32767"}}},
       {Line("B", "JOE", "CALLER", "2400", "ANSI", "60", "45", "12:05"),
        {{"minutesLeft", "-1390"}}},  // a call time later than now began yesterday
       {"  " + Line("B", "JOE", "CALLER", "2400", "ANSI", "60", "45", "12:00  "),
