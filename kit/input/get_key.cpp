@@ -102,6 +102,8 @@ class LineInput {
     } else if (remote == kEnter || code == kEnter) {
       return Step::kClose;
     } else if (remote > 31 || (key.size() == 1 && code > 31)) {
+      // A printable local key wins over the caller's character of the same pass; a control or
+      // extended local key does not, so the caller's letter is not lost to the sysop's hot key.
       if (Printable(key.size() == 1 && code > 31 ? code : remote)) return Step::kClose;
     }
     if (!key.empty()) {

@@ -68,16 +68,20 @@ int MinuteOf(const std::string& hhmm) {
 }
 
 // What a shell or a chat interrupts: the screen and the caller's place in a half-typed line.
+// The prompts inside the interruption use up the line-end suppression; the interrupted input
+// gets its own back, so a continue prompt's answer still ends without scrolling the text.
 struct Interruption {
   std::vector<std::uint16_t> image = std::vector<std::uint16_t>(kTextScreenWords);
   Int row = 1, col = 1;
   Text input;
+  Int suppressNewline = 0;
 
   explicit Interruption(Door& door) {
     ScreenSave(door, image, 0, 1);
     row = door.record.cursorRow;
     col = door.record.cursorCol;
     input = door.record.lastInput;
+    suppressNewline = door.record.suppressNewline;
   }
   // Both screens repainted and both cursors back where the caller left off.
   void Resume(Door& door) {
@@ -87,6 +91,7 @@ struct Interruption {
     door.record.cursorCol = col;
     PrintAt(door, "", 15, 0, 0, 0, row, col, 0, 0, 0);
     door.record.lastInput = input;
+    door.record.suppressNewline = suppressNewline;
   }
 };
 

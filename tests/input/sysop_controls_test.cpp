@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/display/output.h"
 #include "kit/input/get_key.h"
+#include "kit/input/prompts.h"
 #include "tests/input/caller.h"
 
 namespace {
@@ -241,6 +243,28 @@ TEST(SysopShell, HandsTheTerminalToTheShellAndTakesItBack) {
   ASSERT_NE(restore, view.calls.end());
   EXPECT_EQ(std::find(restore, view.calls.end(), "Refresh0"), view.calls.end());
   EXPECT_NE(std::find(restore, view.calls.end(), "Refresh1"), view.calls.end());
+}
+
+// A shell or a chat started from a continue prompt: the prompt's answer still ends without a
+// line end, so the text above it does not scroll and goes on where it stood.
+TEST(SysopControls, InterruptedPromptKeepsItsPlace) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // the sysop's, one second apart
+  };
+  for (const Case& c : {Case{"shell", {Caller::Extended(keys::kF5)}},
+                        Case{"chat", {Caller::Extended(keys::kF10), "\x1b"}}}) {
+    Caller f;
+    tamarack::PrintAt(f.door, "text", 7, 0, 0, 0, 10, 5, 0, 0, 0);
+    for (const std::string& key : c.keys) f.keyboard.Press(key, 1000);
+    f.line.Receive("\r", 5000);  // the interruption's own prompt
+    f.line.Receive("\r", 1000);  // the interrupted prompt
+    tamarack::PressEnter(f.door);
+    EXPECT_EQ(f.Row(10).substr(4, 4), "text") << c.name;
+    EXPECT_EQ(f.door.record.cursorRow, 10) << c.name;
+    EXPECT_EQ(f.door.record.cursorCol, 9) << c.name;
+    EXPECT_EQ(f.door.record.suppressNewline, 0) << c.name;
+  }
 }
 
 TEST(SysopChat, LinesFromBothSidesUntilTheSysopsEscape) {
