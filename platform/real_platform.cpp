@@ -19,7 +19,9 @@ RealPlatform::RealPlatform(int argc, char** argv) : system(argc, argv) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
   const bool local = upper.find("LOCAL") != std::string::npos;
-  SysopTerminal terminal = OpenSysopTerminal(system, local ? -1 : CallerTerminalFd(system));
+  SysopTerminal terminal =
+      local ? OpenSysopTerminal(system, -1)
+            : OpenSysopTerminal(system, CallerTerminalFd(system), CallerTerminalPath(system));
   view = std::move(terminal.view);
   keyboard = std::move(terminal.keyboard);
 }

@@ -19,14 +19,24 @@
 namespace tamarack::platform {
 namespace {
 
-// The same terminal device (a pseudo-terminal or a line) as `callerFd`?
-bool SameTerminal(int fd, int callerFd) {
-  if (callerFd < 0) return false;
+// The caller's terminal: its descriptor and the device path its line is opened by.
+struct Caller {
+  int fd = -1;
+  const std::string& path;
+};
+
+// The same terminal device (a pseudo-terminal or a line) as the caller's?
+bool SameTerminal(int fd, const Caller& caller) {
   struct stat a {
   }, b{};
-  if (fstat(fd, &a) != 0 || fstat(callerFd, &b) != 0) return false;
-  return (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev) ||
-         (a.st_dev == b.st_dev && a.st_ino == b.st_ino);
+  if (fstat(fd, &a) != 0) return false;
+  if (caller.fd >= 0 && fstat(caller.fd, &b) == 0 &&
+      ((S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev) ||
+       (a.st_dev == b.st_dev && a.st_ino == b.st_ino))) {
+    return true;
+  }
+  return !caller.path.empty() && stat(caller.path.c_str(), &b) == 0 && S_ISCHR(a.st_mode) &&
+         S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
 // A descriptor of its own for the terminal on `fd` (its name opened again when it has one,
@@ -41,10 +51,10 @@ int ReopenTerminal(int fd) {
 }
 
 // The terminal the door runs in, unless it is the caller's line.
-int OwnTerminal(int callerFd) {
+int OwnTerminal(const Caller& caller) {
   for (int fd : {STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO}) {
     if (isatty(fd) == 0) continue;
-    if (SameTerminal(fd, callerFd)) return -1;
+    if (SameTerminal(fd, caller)) return -1;
     return ReopenTerminal(fd);
   }
   return -1;
@@ -63,11 +73,11 @@ SysopTerminal NoTerminal() {
   return SysopTerminal{std::make_unique<NoView>(), std::make_unique<NoKeyboard>()};
 }
 
-SysopTerminal OpenTerminal(System& system, int callerFd) {
+SysopTerminal OpenTerminal(System& system, const Caller& caller) {
   const std::optional<std::string> console = system.GetEnv("TAMARACK_CONSOLE");
   int fd = -1;
   if (!console) {
-    fd = OwnTerminal(callerFd);
+    fd = OwnTerminal(caller);
   } else if (*console == "none" || console->empty()) {
     return NoTerminal();
   } else {
@@ -77,7 +87,7 @@ SysopTerminal OpenTerminal(System& system, int callerFd) {
                          std::strerror(errno) + "\n");
       return NoTerminal();
     }
-    if (isatty(fd) == 0 || SameTerminal(fd, callerFd)) {
+    if (isatty(fd) == 0 || SameTerminal(fd, caller)) {
       system.ErrorOutput("Tamarack: " + *console +
                          (isatty(fd) == 0 ? " is not a terminal\n" : " is the caller's line\n"));
       close(fd);
@@ -101,8 +111,8 @@ SysopTerminal OpenTerminal(System& system, int callerFd) {
 
 }  // namespace
 
-SysopTerminal OpenSysopTerminal(System& system, int callerFd) {
-  SysopTerminal terminal = OpenTerminal(system, callerFd);
+SysopTerminal OpenSysopTerminal(System& system, int callerFd, const std::string& callerPath) {
+  SysopTerminal terminal = OpenTerminal(system, Caller{callerFd, callerPath});
   if (const auto snapshot = system.GetEnv("TAMARACK_SNAPSHOT"); snapshot && !snapshot->empty()) {
     terminal.view = std::make_unique<SnapshotView>(*snapshot, std::move(terminal.view));
   }

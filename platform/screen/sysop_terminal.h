@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/keyboard.h"
 #include "platform/screen/screen_view.h"
@@ -15,8 +16,9 @@ struct SysopTerminal {
 };
 
 // Chooses and opens the sysop's terminal from the environment (TAMARACK_CONSOLE,
-// TAMARACK_SNAPSHOT). `callerFd` is the caller's line when it is a terminal of its own, so
-// that it is never taken for the sysop's (-1 when none).
-SysopTerminal OpenSysopTerminal(System& system, int callerFd);
+// TAMARACK_SNAPSHOT). `callerFd` is the caller's line when it is a terminal of its own (-1
+// when none) and `callerPath` the device path the caller's line is opened by ("" when none),
+// so that the caller's terminal is never taken for the sysop's.
+SysopTerminal OpenSysopTerminal(System& system, int callerFd, const std::string& callerPath = {});
 
 }  // namespace tamarack::platform

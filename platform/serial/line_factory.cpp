@@ -86,4 +86,9 @@ int CallerTerminalFd(System& system) {
   return -1;
 }
 
+std::string CallerTerminalPath(System& system) {
+  const LineChoice choice = ChoiceOf(system);
+  return choice.kind == LineKind::kDevice ? choice.path : std::string();
+}
+
 }  // namespace tamarack::platform

@@ -54,12 +54,21 @@ TEST(SysopTerminal, NamedDeviceBecomesTheView) {
 TEST(SysopTerminal, NeverTheCallersLine) {
   testing::Pty pty;
   ASSERT_TRUE(pty.Ok());
-  FakeSystem system;
-  system.env["TAMARACK_CONSOLE"] = pty.SlaveName();
-  const int caller = pty.OpenSlave();  // the same device through a descriptor of its own
-  EXPECT_TRUE(IsNone(OpenSysopTerminal(system, caller)));
-  EXPECT_NE(system.errors.find("caller"), std::string::npos);
-  close(caller);
+  {
+    FakeSystem system;
+    system.env["TAMARACK_CONSOLE"] = pty.SlaveName();
+    const int caller = pty.OpenSlave();  // the same device through a descriptor of its own
+    EXPECT_TRUE(IsNone(OpenSysopTerminal(system, caller)));
+    EXPECT_NE(system.errors.find("caller"), std::string::npos);
+    close(caller);
+  }
+  {
+    // The caller's line named by its device path (not yet open), the console by the same one.
+    FakeSystem system;
+    system.env["TAMARACK_CONSOLE"] = pty.SlaveName();
+    EXPECT_TRUE(IsNone(OpenSysopTerminal(system, -1, pty.SlaveName())));
+    EXPECT_NE(system.errors.find("caller"), std::string::npos);
+  }
 }
 
 TEST(SysopTerminal, UnsetUsesTheDoorsOwnTerminalUnlessItIsTheCallers) {

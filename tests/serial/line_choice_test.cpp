@@ -123,8 +123,12 @@ TEST(LineFactory, FdLineCarriesBytesAndTheCallerTerminalIsKnown) {
   ASSERT_GE(pty.slave.get(), 0);
   system.env["TAMARACK_LINE"] = "fd:" + std::to_string(pty.slave.get());
   EXPECT_EQ(tamarack::platform::CallerTerminalFd(system), pty.slave.get());
+  EXPECT_EQ(tamarack::platform::CallerTerminalPath(system), "") << "no path names it";
   system.env["TAMARACK_LINE"] = "com";
   EXPECT_EQ(tamarack::platform::CallerTerminalFd(system), -1);
+  // A line named by its device path is known by that path before it is opened.
+  system.env["TAMARACK_LINE"] = pty.name;
+  EXPECT_EQ(tamarack::platform::CallerTerminalPath(system), pty.name);
 }
 
 }  // namespace
