@@ -1,6 +1,9 @@
 // Assembling the real platform.
 #include "platform/real_platform.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/screen/sysop_terminal.h"
@@ -19,9 +22,15 @@ RealPlatform::RealPlatform(int argc, char** argv) : system(argc, argv) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
   const bool local = upper.find("LOCAL") != std::string::npos;
-  SysopTerminal terminal =
-      local ? OpenSysopTerminal(system, -1)
-            : OpenSysopTerminal(system, CallerTerminalFd(system), CallerTerminalPath(system));
+  const int callerFd = local ? -1 : CallerTerminalFd(system);
+  SysopTerminal terminal = local ? OpenSysopTerminal(system, -1)
+                                 : OpenSysopTerminal(system, callerFd, CallerTerminalPath(system));
+  struct stat err {
+  }, caller{};
+  if (callerFd >= 0 && fstat(STDERR_FILENO, &err) == 0 && fstat(callerFd, &caller) == 0 &&
+      S_ISCHR(err.st_mode) && S_ISCHR(caller.st_mode) && err.st_rdev == caller.st_rdev) {
+    system.KeepErrorsFromStandardError();
+  }
   view = std::move(terminal.view);
   keyboard = std::move(terminal.keyboard);
 }

@@ -49,6 +49,10 @@ int RealSystem::RunShell() {
 
 void RealSystem::FlushErrorOutput() {
   if (pendingErrors_.empty()) return;
+  if (!errorsToStderr_) {
+    pendingErrors_.clear();
+    return;
+  }
   std::fwrite(pendingErrors_.data(), 1, pendingErrors_.size(), stderr);
   std::fflush(stderr);
   pendingErrors_.clear();

@@ -39,11 +39,15 @@ class RealSystem final : public System {
   // Held until FlushErrorOutput, so messages do not land in the middle of the sysop's screen.
   void ErrorOutput(std::string_view text) override { pendingErrors_.append(text); }
   void FlushErrorOutput() override;
+  // Standard error is the caller's terminal: error text is kept from it (the sysop sees it on
+  // the local screen and in its snapshot; the caller must not see the door's insides).
+  void KeepErrorsFromStandardError() { errorsToStderr_ = false; }
   ~RealSystem() override { FlushErrorOutput(); }
 
  private:
   std::string commandLine_;
   std::string pendingErrors_;
+  bool errorsToStderr_ = true;
 };
 
 }  // namespace tamarack::platform
