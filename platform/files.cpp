@@ -38,6 +38,19 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
   }
 }
 
+// Opens `path` with `flags`, writes all of `bytes` and closes it, reporting any failure.
+void WriteOpened(const fs::path& path, std::string_view bytes, int flags) {
+  const int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) ThrowErrno(path.string());
+  try {
+    WriteAll(fd, bytes, path.string());
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) ThrowErrno(path.string());
+}
+
 }  // namespace
 
 fs::path ResolveDosPath(const fs::path& workDir, std::string_view dosName) {
@@ -115,15 +128,7 @@ std::vector<std::string> SplitTextLines(std::string_view bytes) {
 }
 
 void WriteFileBytes(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(path.string());
-  try {
-    WriteAll(fd, bytes, path.string());
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0) ThrowErrno(path.string());
+  WriteOpened(path, bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
 }
 
 void ReplaceFileAtomically(const fs::path& path, std::string_view bytes,
@@ -168,15 +173,7 @@ void ReplaceFileAtomically(const fs::path& path, std::string_view bytes,
 }
 
 void AppendFileBytes(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(path.string());
-  try {
-    WriteAll(fd, bytes, path.string());
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0) ThrowErrno(path.string());
+  WriteOpened(path, bytes, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
 }
 
 std::string JoinCrLf(const std::vector<std::string>& lines) {
