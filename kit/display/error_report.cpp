@@ -40,7 +40,9 @@ std::string NumberField(long value) {
 
 }  // namespace
 
-void ErrorBanner(Door& door) { BigText(door, "ERROR!", "#", 8, 20, MakeAttribute(31, 4)); }
+void ErrorBanner(Door& door) {
+  BigText(door, "ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+}
 
 std::string ErrorMessage(int errNum) {
   const auto it = std::lower_bound(kMessages.begin(), kMessages.end(), errNum,
