@@ -6,7 +6,6 @@
 #include "app/tally.h"
 #include "kit/core/door_start.h"
 #include "kit/core/failure.h"
-#include "kit/core/kit_files.h"
 #include "kit/core/values.h"
 #include "kit/display/colour.h"
 #include "kit/display/output.h"
