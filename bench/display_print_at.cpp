@@ -5,28 +5,17 @@
 
 #include "kit/core/door.h"
 #include "kit/display/output.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_system.h"
-#include "platform/fake/recording_line.h"
-#include "platform/fake/scripted_keyboard.h"
+#include "tests/support/fake_services.h"
 
 namespace {
 
 using namespace tamarack;
 
-struct BenchDoor {
+struct BenchDoor : testing::FakeServices {
   BenchDoor() {
     door.record.ansiCapable = -1;
     door.record.ansiOn = -1;
   }
-  platform::FakeClock clock;
-  platform::TextScreen screen;
-  platform::AnsiConsole console{screen};
-  platform::NoView view;
-  platform::ScriptedKeyboard keyboard{clock};
-  platform::RecordingLine line{clock};
-  platform::FakeSystem system;
-  Door door{Services{clock, screen, console, view, keyboard, line, system}};
 };
 
 // Six regions with every prefix form, about one screen line of text.

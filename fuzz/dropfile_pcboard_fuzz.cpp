@@ -9,11 +9,8 @@
 
 #include "kit/core/door.h"
 #include "kit/dropfiles/pcboard.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_system.h"
-#include "platform/fake/recording_line.h"
-#include "platform/fake/scripted_keyboard.h"
 #include "platform/files.h"
+#include "tests/support/fake_services.h"
 
 namespace {
 
@@ -51,15 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dat += in;
   platform::WriteFileBytes(dir / "PCBOARD.DAT", dat);
 
-  platform::FakeClock clock;
-  platform::TextScreen screen;
-  platform::AnsiConsole console{screen};
-  platform::NoView view;
-  platform::ScriptedKeyboard keyboard{clock};
-  platform::RecordingLine line{clock};
-  platform::FakeSystem system;
-  system.workDir = dir;
-  Door door(Services{clock, screen, console, view, keyboard, line, system});
+  testing::FakeServices fakes;
+  fakes.system.workDir = dir;
+  Door& door = fakes.door;
   const bool usersSys = (mode & 1) != 0;
   door.record.dropFilePath = (dir / (usersSys ? "USERS.SYS" : "PCBOARD.SYS")).string();
   door.record.hangUpRequested = (mode & 2) != 0 ? 1 : 0;

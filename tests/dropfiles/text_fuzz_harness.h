@@ -20,13 +20,10 @@
 #include "kit/dropfiles/sfdoors.h"
 #include "kit/dropfiles/tribbs.h"
 #include "kit/dropfiles/userinfo.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_system.h"
-#include "platform/fake/recording_line.h"
-#include "platform/fake/scripted_keyboard.h"
 #include "platform/files.h"
 #include "platform/screen/ansi_console.h"
 #include "platform/screen/screen_view.h"
+#include "tests/support/fake_services.h"
 
 namespace tamarack::fuzzing {
 
@@ -74,16 +71,7 @@ inline constexpr std::array<const char*, 8> kTextFileNames{
     "DOOR.SYS",    "CALLINFO.BBS", "CHAIN.TXT",  "DORINFO1.DEF",
     "SFDOORS.DAT", "USERINFO.DAT", "GTUSER.BBS", "TRIBBS.SYS"};
 
-struct FuzzDoor {
-  platform::FakeClock clock;
-  platform::TextScreen screen;
-  platform::AnsiConsole console{screen};
-  platform::NoView view;
-  platform::ScriptedKeyboard keyboard{clock};
-  platform::RecordingLine line{clock};
-  platform::FakeSystem system;
-  Door door{Services{clock, screen, console, view, keyboard, line, system}};
-};
+using FuzzDoor = testing::FakeServices;
 
 // Runs target `index` (taken modulo the number of targets) on `bytes` in the empty directory
 // `dir`. The kit's own failures and endings are expected outcomes; anything else escapes.

@@ -29,9 +29,7 @@ std::string TempDir::Read(std::string_view name) const {
   return platform::ReadFileBytes(path_ / name);
 }
 
-FakeDoor::FakeDoor() : door(Services{clock, screen, console, view, keyboard, line, system}) {
-  system.workDir = dir.Path();
-}
+FakeDoor::FakeDoor() { system.workDir = dir.Path(); }
 
 std::string FakeDoor::Row(int row) const {
   std::string out;

@@ -7,10 +7,7 @@
 #include <string_view>
 
 #include "kit/core/door.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_system.h"
-#include "platform/fake/recording_line.h"
-#include "platform/fake/scripted_keyboard.h"
+#include "tests/support/fake_services.h"
 
 namespace tamarack::testing {
 
@@ -30,17 +27,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-struct FakeDoor {
+struct FakeDoor : FakeServices {
   FakeDoor();
-  platform::FakeClock clock;
-  platform::TextScreen screen;
-  platform::AnsiConsole console{screen};
-  platform::NoView view;
-  platform::ScriptedKeyboard keyboard{clock};
-  platform::RecordingLine line{clock};
-  platform::FakeSystem system;
   TempDir dir;
-  Door door;
 
   // Runs `body` as main would and returns the exit code.
   template <typename F>
