@@ -44,9 +44,11 @@ void Watch(Door& door, Long& reference) {
     DoorExit(door, "Y");
   }
   door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
-  if (InResetWindow(idle) && (r.localMode == 0 || r.connectRate != "LOCAL")) {
-    // Reset the line: a modem that went quiet gets its control lines raised afresh.
-    platform::SerialLine& line = door.io.line;
+  platform::SerialLine& line = door.io.line;
+  // Reset the line: a modem that went quiet gets its control lines raised afresh. A line with
+  // no modem lines has nothing to reset, and closing it would hand the caller's terminal back
+  // to line editing (and its Ctrl-C to the door's signals) for the two seconds it stays closed.
+  if (InResetWindow(idle) && (r.localMode == 0 || r.connectRate != "LOCAL") && line.Resettable()) {
     line.Event().Disable();
     line.Close();
     WaitSeconds(door, 2);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "kit/core/carrier_watch.h"
@@ -89,26 +90,33 @@ class LineInput {
     if (r_.exitOnCarrierLoss == 0 && r_.carrierLost == 1) return Step::kReturn;
     const std::string key = door_.io.keyboard.ReadKey();
     const int code = KeyCode(key);
+    bool closing = false;    // the input ends with this pass
+    bool localUsed = false;  // the local key was the input's character (or its Enter)
     if (r_.cursorKeyMode == 1) {
       for (const CursorWord& w : kCursorWords) {
         if (remote == w.code) {
           r_.lastInput = w.word;
-          return Step::kClose;
+          closing = true;
         }
       }
     }
-    if (remote == kBackspace || code == kBackspace) {
+    if (closing) {
+    } else if (remote == kBackspace || code == kBackspace) {
       Backspace();
     } else if (remote == kEnter || code == kEnter) {
-      return Step::kClose;
+      closing = true;
+      localUsed = code == kEnter;
     } else if (remote > 31 || (key.size() == 1 && code > 31)) {
       // A printable local key wins over the caller's character of the same pass; a control or
       // extended local key does not, so the caller's letter is not lost to the sysop's hot key.
-      if (Printable(key.size() == 1 && code > 31 ? code : remote)) return Step::kClose;
+      localUsed = key.size() == 1 && code > 31;
+      closing = Printable(localUsed ? code : remote);
     }
-    if (!key.empty()) {
+    // A sysop key that came in the pass the caller's input ends in still acts.
+    if (!key.empty() && !(closing && localUsed)) {
       r_.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door_));
       const SysopKeyOutcome outcome = SysopKey(door_, code);
+      blankFreeLength_ = 0;  // a shell or chat puts the line back
       if (outcome.effect == SysopKeyOutcome::Effect::kEndChat) {
         r_.lastInput = "\x1b";
         return Step::kReturn;
@@ -119,6 +127,7 @@ class LineInput {
       }
       door_.CheckEvents();
     }
+    if (closing) return Step::kClose;
     if (timeoutSeconds_ != 0) {
       const std::int64_t limit =
           timeoutSeconds_ < 0 ? -std::int64_t{timeoutSeconds_} : std::int64_t{timeoutSeconds_};
@@ -169,6 +178,7 @@ class LineInput {
       }
       if (r_.localMode == 0) door_.io.line.Transmit("\b \b");
       r_.lastInput.pop_back();
+      if (blankFreeLength_ > r_.lastInput.size()) blankFreeLength_ = r_.lastInput.size();
       door_.io.screen.SetCursor(r_.cursorRow, r_.cursorCol);
       door_.io.screen.ShowCursor(true);
     }
@@ -178,6 +188,7 @@ class LineInput {
       earlierLength_ -= slot.text.size();
       const std::size_t col = slot.lastLineLength + (slot.first ? entryCol_ : 1);
       r_.lastInput = std::move(slot.text);
+      blankFreeLength_ = 0;
       r_.cursorCol = static_cast<Int>(col > 80 ? 80 : col);
       if (r_.cursorRow > 1) --r_.cursorRow;
       PrintAt(door_, "", 15, 0, 0, 0, r_.cursorRow, r_.cursorCol, 0, 0, 0);
@@ -210,8 +221,16 @@ class LineInput {
 
   // The word being typed moves to the next screen line; a word with no blank before it stays.
   void Wrap() {
-    const std::size_t blank = r_.lastInput.rfind(' ');
-    if (blank == std::string::npos) return;
+    // Only the characters since the last look can hold a new blank, so a long word typed past
+    // column 80 costs one look per character, not one per character of the whole word.
+    if (blankFreeLength_ > r_.lastInput.size()) blankFreeLength_ = 0;
+    const std::size_t found =
+        std::string_view(r_.lastInput).substr(blankFreeLength_).find_last_of(' ');
+    if (found == std::string_view::npos) {
+      blankFreeLength_ = r_.lastInput.size();
+      return;
+    }
+    const std::size_t blank = blankFreeLength_ + found;
     const std::size_t p = blank + 1;
     const std::size_t length = r_.lastInput.size();
     std::string tail = r_.lastInput.substr(p);
@@ -222,6 +241,7 @@ class LineInput {
     Echo(std::string(length - p, ' '), 1);
     Echo(tail);
     r_.lastInput = std::move(tail);
+    blankFreeLength_ = r_.lastInput.size();  // the tail follows the last blank
   }
 
   void AddSlot(std::string text) {
@@ -257,6 +277,7 @@ class LineInput {
   const int fg_, bg_, autoReturn_, echo_;
   std::vector<Slot> slots_;
   std::size_t earlierLength_ = 0;
+  std::size_t blankFreeLength_ = 0;  // how much of lastInput is known to hold no blank
   std::size_t entryCol_ = 1;
   long start_ = 0;
   bool refreshed_ = false;

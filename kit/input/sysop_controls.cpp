@@ -26,13 +26,15 @@ void Toggle(Int& flag) {
   flag = static_cast<Int>(flag == -1 ? 0 : -1);
 }
 
+// The adjustments stop at their fields' limits: a sysop who keeps giving time never wraps it
+// round into none.
 void AdjustTime(Door& door, int minutes) {
-  door.record.timeAdjust = static_cast<Int>(door.record.timeAdjust + minutes);
+  door.record.timeAdjust = RoundToInt(static_cast<double>(door.record.timeAdjust) + minutes);
   StatusBar(door);
 }
 
 void AdjustLevel(Door& door, int step) {
-  door.record.securityLevel = static_cast<Long>(door.record.securityLevel + step);
+  door.record.securityLevel = RoundToLong(static_cast<double>(door.record.securityLevel) + step);
   StatusBar(door);
 }
 
@@ -247,7 +249,8 @@ void SysopChat(Door& door) {
   const std::string ended = ClockHoursMinutes(door);
   PrintAt(door, "Sysop CHAT ended at " + ended, 15, 0, 0, 0, 0, 0, 1, 0, 0);
   // The chat's minutes go back to the caller (a chat across midnight takes them instead).
-  r.timeAdjust = static_cast<Int>(r.timeAdjust - (MinuteOf(ended) - MinuteOf(started)));
+  r.timeAdjust =
+      RoundToInt(static_cast<double>(r.timeAdjust) - (MinuteOf(ended) - MinuteOf(started)));
   StatusBar(door);
   r.chatActive = 0;
   r.localDisplay = display;

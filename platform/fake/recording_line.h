@@ -44,6 +44,7 @@ class RecordingLine final : public SerialLine {
     sent.append(bytes);
   }
   void SetDtr(int level) override { calls.push_back(level ? "DTR1" : "DTR0"); }
+  bool Resettable() const override { return resettable; }
   bool InputReady() override {
     return (!input_.empty() && input_.front().at <= clock_.NowMs()) ||
            (dropAt_ && !carrierLost && clock_.NowMs() >= *dropAt_);
@@ -73,6 +74,7 @@ class RecordingLine final : public SerialLine {
   std::string sent;
   std::vector<std::string> calls;
   bool carrierLost = false;
+  bool resettable = true;  // a line with modem lines
 
  private:
   struct In {

@@ -38,6 +38,7 @@ class DescriptorLine : public SerialLine {
   void SetDtr(int level) final;
   int PollFd() const final;
   bool InputReady() final;
+  bool Resettable() const override { return false; }
 
  protected:
   explicit DescriptorLine(System& system) : system_(system) {}

@@ -32,6 +32,10 @@ class SerialLine : public Waitable {
   virtual void Transmit(std::string_view bytes) = 0;
   // 1 raises DTR, 0 drops it.
   virtual void SetDtr(int level) = 0;
+  // Whether closing and reopening the line can do anything for the caller (a line with modem
+  // lines). A pseudo-terminal, a socket or a pipe has nothing to reset; closing one only hands
+  // the caller's terminal back to line editing for the time it stays closed.
+  virtual bool Resettable() const { return true; }
 
   CarrierEvent& Event() { return event_; }
 

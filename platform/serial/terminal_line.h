@@ -33,6 +33,7 @@ class TerminalLine : public DescriptorLine {
   // The settings found at the last Open (for tests and the sysop's terminal).
   const termios& FoundSettings() const { return found_; }
   bool HasModemLines() const { return hasModem_; }
+  bool Resettable() const override { return hasModem_; }
   // With modem lines: a little later than now, on the real clock's scale, so that a waiting
   // door looks at DCD again.
   std::optional<std::int64_t> NextEventMs() const override;

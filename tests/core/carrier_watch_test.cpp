@@ -130,6 +130,12 @@ TEST(TimeLimits, LineResetWindows) {
   lost.f.line.carrierLost = true;
   EXPECT_TRUE(lost.Check(50));
   EXPECT_NE(lost.f.Row(10).find("Carrier lost ... Loading The Board"), std::string::npos);
+  // A line with no modem lines (a pseudo-terminal, a socket) has nothing to reset.
+  RemoteCall plain;
+  plain.f.line.resettable = false;
+  EXPECT_FALSE(plain.Check(50));
+  EXPECT_TRUE(plain.calls.empty());
+  EXPECT_TRUE(plain.open);
   // A local call is never reset.
   RemoteCall local;
   local.f.door.record.localMode = 1;

@@ -200,6 +200,7 @@ TEST(TerminalLine, DtrZeroWithoutModemLinesLetsGoOfTheCaller) {
   TerminalLine line(system, source);
   line.Open(kKitSettings);
   ASSERT_FALSE(line.HasModemLines());
+  EXPECT_FALSE(line.Resettable());  // nothing to reset on a pseudo-terminal
   line.SetDtr(0);
   EXPECT_TRUE(tamarack::testing::SameSettings(SettingsOf(pty.slave.get()), before));
   EXPECT_FALSE(isatty(inherited.get())) << "the descriptor no longer holds the terminal";
@@ -251,6 +252,7 @@ TEST(TerminalLine, ModemLinesRaisedAtOpenRestoredAtCloseAndDcdIsTheCarrier) {
   ModemTerminal line(system, {Kind::kPath, pty.name});
   line.Open(kKitSettings);
   ASSERT_TRUE(line.HasModemLines());
+  EXPECT_TRUE(line.Resettable());
   EXPECT_EQ(line.bits & (TIOCM_DTR | TIOCM_RTS), TIOCM_DTR | TIOCM_RTS);
   EXPECT_FALSE(line.CarrierLost());
 

@@ -1,0 +1,47 @@
+// The input engine echoing a caller's long word with no blank past column 80 (a chat flood):
+// the cost per character must not grow with the word.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "kit/core/run_door.h"
+#include "kit/input/get_key.h"
+#include "tests/support/fake_services.h"
+
+namespace {
+
+using namespace tamarack;
+
+void BM_LongWordEcho(benchmark::State& state) {
+  const std::string word(static_cast<std::size_t>(state.range(0)), 'x');
+  for (auto _ : state) {
+    state.PauseTiming();
+    testing::FakeServices f;
+    CallRecord& r = f.door.record;
+    r.localMode = 0;
+    r.localDisplay = -1;
+    r.ansiCapable = -1;
+    r.ansiOn = -1;
+    r.minutesLeft = 60;
+    r.minutesLeftNow = 60;
+    r.doorStartMinute = 12 * 60;  // the fake clock's time of day
+    r.callStartMinute = 12 * 60;
+    r.exitOnCarrierLoss = 1;
+    r.cursorRow = 3;
+    r.cursorCol = 1;
+    f.line.Open({});
+    f.line.Receive(word + "\r");
+    state.ResumeTiming();
+    const int code = RunDoor(f.door, [](Door& d) { GetKey(d, 0, 0, 10, 0, 1, "", 0, 0, 1); });
+    if (code != 0 || f.door.record.lastInput != word) {
+      state.SkipWithError("the input ended early");
+      break;
+    }
+    benchmark::DoNotOptimize(r.lastInput);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LongWordEcho)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
+
+}  // namespace
