@@ -1,6 +1,6 @@
 // Marigold!: the door's executable on the real Linux platform.
 #include "app/marigold.h"
-#include "kit/core/run_door.h"
+#include "kit/base/run_door.h"
 #include "platform/real_platform.h"
 
 int main(int argc, char** argv) {

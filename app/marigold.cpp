@@ -5,8 +5,8 @@
 
 #include "app/tally.h"
 #include "kit/core/door_start.h"
-#include "kit/core/failure.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/values.h"
 #include "kit/display/colour.h"
 #include "kit/display/output.h"
 #include "kit/input/prompts.h"

@@ -2,7 +2,7 @@
 // the caller and runs the showing schedule. Every path ends the door.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace marigold {
 

@@ -11,7 +11,7 @@
 #include <limits>
 #include <system_error>
 
-#include "kit/core/values.h"
+#include "kit/base/values.h"
 #include "platform/files.h"
 
 namespace marigold {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 #include "kit/display/output.h"
 #include "tests/support/fake_services.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit/core/run_door.h"
+#include "kit/base/run_door.h"
 #include "kit/input/get_key.h"
 #include "tests/support/fake_services.h"
 

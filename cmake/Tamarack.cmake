@@ -1,13 +1,10 @@
 # Helpers shared by the folders: every folder's sources are picked up by glob, so adding a
 # file to a folder needs no edit here.
 
-# tamarack_library(NAME DIR [EXCLUDE files...] [LIBS libs...])
+# tamarack_library(NAME DIR [LIBS libs...])
 function(tamarack_library name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-  foreach(ex ${ARG_EXCLUDE})
-    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${ex})
-  endforeach()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})

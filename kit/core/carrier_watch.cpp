@@ -4,9 +4,9 @@
 #include <string>
 
 #include "kit/core/door_start.h"
-#include "kit/core/failure.h"
-#include "kit/core/timekeeping.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/timekeeping.h"
+#include "kit/base/values.h"
 #include "kit/display/colour.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"

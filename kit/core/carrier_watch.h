@@ -2,7 +2,7 @@
 // the door; an idle line is reset twice.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

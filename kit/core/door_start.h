@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

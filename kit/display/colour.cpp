@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "kit/core/failure.h"
+#include "kit/base/failure.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"
 #include "kit/display/status_bar.h"

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "kit/core/kit_files.h"
-#include "kit/core/timekeeping.h"
-#include "kit/core/values.h"
+#include "kit/base/kit_files.h"
+#include "kit/base/timekeeping.h"
+#include "kit/base/values.h"
 #include "kit/display/screen_primitives.h"
 
 namespace tamarack {

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "kit/core/door.h"
-#include "kit/core/failure.h"
+#include "kit/base/door.h"
+#include "kit/base/failure.h"
 
 namespace tamarack {
 

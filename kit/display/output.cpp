@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/core/values.h"
+#include "kit/base/values.h"
 #include "kit/display/colour.h"
 #include "kit/display/error_report.h"
 

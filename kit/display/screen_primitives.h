@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

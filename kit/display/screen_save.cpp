@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "kit/core/failure.h"
+#include "kit/base/failure.h"
 
 namespace tamarack {
 

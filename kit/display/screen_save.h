@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

@@ -1,15 +1,13 @@
-// The sysop's status bar and help line, drawn straight into the local screen model, and the
-// call's time accounting.
+// The sysop's status bar and help line, drawn straight into the local screen model.
 #include "kit/display/status_bar.h"
 
 #include <array>
-#include <limits>
 #include <string>
 #include <string_view>
 
-#include "kit/core/failure.h"
-#include "kit/core/timekeeping.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/timekeeping.h"
+#include "kit/base/values.h"
 #include "kit/display/error_report.h"
 
 namespace tamarack {
@@ -26,12 +24,6 @@ constexpr std::string_view kOtherKeys =
 constexpr std::string_view kToggleKeys =
     "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat";
 constexpr int kPrinterColumn = 12, kPageColumn = 24, kAlarmColumn = 47;
-
-Int SaturatedInt(long value) {
-  if (value > std::numeric_limits<Int>::max()) return std::numeric_limits<Int>::max();
-  if (value < std::numeric_limits<Int>::min()) return std::numeric_limits<Int>::min();
-  return static_cast<Int>(value);
-}
 
 // Rows 24 and 25 as they are built: text goes in at a column in a colour and is cut at column
 // 80 (the bar never wraps or scrolls the screen); the column counts on past 80.
@@ -184,18 +176,6 @@ void DrawBar(Door& door, const BarRows& bar) {
 }
 
 }  // namespace
-
-void UpdateTimeAccounting(CallRecord& r, int minuteOfDay) {
-  long clock = minuteOfDay;
-  if (r.doorStartMinute > clock) clock += 1440;  // past midnight since the door started
-  r.clockMinute = SaturatedInt(clock);
-  r.minutesInDoor = SaturatedInt(clock - r.doorStartMinute);
-  long used = clock - r.callStartMinute;
-  if (used < 0) used += 1440;
-  r.minutesUsed = SaturatedInt(used);
-  const long left = static_cast<long>(r.minutesLeft) - r.timeAdjust - r.minutesInDoor;
-  r.minutesLeftNow = SaturatedInt(left > 0 ? left : 0);
-}
 
 void StatusBar(Door& door) {
   LocationScope scope(door.kit.location, 22222);

@@ -2,7 +2,7 @@
 // a one-digit code.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

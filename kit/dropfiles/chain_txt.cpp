@@ -1,8 +1,8 @@
 // CHAIN.TXT reader.
 #include "kit/dropfiles/chain_txt.h"
 
-#include "kit/core/failure.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 
 namespace tamarack {

@@ -3,10 +3,10 @@
 
 #include <type_traits>
 
-#include "kit/core/failure.h"
-#include "kit/core/kit_files.h"
-#include "kit/core/timekeeping.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/kit_files.h"
+#include "kit/base/timekeeping.h"
+#include "kit/base/values.h"
 #include "platform/files.h"
 
 namespace tamarack {

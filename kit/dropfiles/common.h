@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

@@ -1,9 +1,9 @@
 // The door configuration file.
 #include "kit/dropfiles/config.h"
 
-#include "kit/core/failure.h"
-#include "kit/core/kit_files.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/kit_files.h"
+#include "kit/base/values.h"
 
 namespace tamarack {
 namespace {

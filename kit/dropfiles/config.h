@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

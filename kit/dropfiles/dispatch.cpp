@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/core/values.h"
+#include "kit/base/values.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/config.h"

@@ -1,8 +1,8 @@
 // The door configuration file and the choice of drop-file reader and writer.
 #pragma once
 
-#include "kit/core/door.h"
-#include "kit/core/failure.h"
+#include "kit/base/door.h"
+#include "kit/base/failure.h"
 
 namespace tamarack {
 

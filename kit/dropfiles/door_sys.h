@@ -1,7 +1,7 @@
 // DOOR.SYS: the 52-line text drop file (type 3), also read beside USERINFO.DAT (type 8).
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

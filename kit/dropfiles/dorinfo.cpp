@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "kit/core/failure.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 
 namespace tamarack {

@@ -1,7 +1,7 @@
 // DORINFOx.DEF: the 13-line text drop file (type 6); x is the node number.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

@@ -2,7 +2,7 @@
 // the call; never written back. The port and node come from the door configuration file.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

@@ -2,9 +2,9 @@
 // door. The bytes of each record are handled in pcboard_records.cpp.
 #include "kit/dropfiles/pcboard.h"
 
-#include "kit/core/kit_files.h"
-#include "kit/core/timekeeping.h"
-#include "kit/core/values.h"
+#include "kit/base/kit_files.h"
+#include "kit/base/timekeeping.h"
+#include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "kit/dropfiles/pcboard_io.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/core/door.h"
-#include "kit/core/failure.h"
+#include "kit/base/door.h"
+#include "kit/base/failure.h"
 
 namespace tamarack {
 

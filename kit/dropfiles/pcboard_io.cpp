@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <string>
 
-#include "kit/core/failure.h"
-#include "kit/core/kit_files.h"
+#include "kit/base/failure.h"
+#include "kit/base/kit_files.h"
 
 namespace tamarack {
 namespace fs = std::filesystem;

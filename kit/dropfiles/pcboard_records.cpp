@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "kit/core/values.h"
+#include "kit/base/values.h"
 #include "kit/dropfiles/byte_order.h"
 #include "kit/dropfiles/pcboard.h"
 

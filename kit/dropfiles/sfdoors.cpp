@@ -1,9 +1,9 @@
 // SFDOORS.DAT reader and writer.
 #include "kit/dropfiles/sfdoors.h"
 
-#include "kit/core/failure.h"
-#include "kit/core/timekeeping.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/timekeeping.h"
+#include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 
 namespace tamarack {

@@ -2,7 +2,7 @@
 // time in seconds after midnight.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

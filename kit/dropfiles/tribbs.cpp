@@ -1,8 +1,8 @@
 // TRIBBS.SYS reader and writer.
 #include "kit/dropfiles/tribbs.h"
 
-#include "kit/core/failure.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 
 namespace tamarack {

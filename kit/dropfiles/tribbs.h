@@ -2,7 +2,7 @@
 // rate of 0 stands for a local call.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

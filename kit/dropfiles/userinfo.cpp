@@ -1,8 +1,8 @@
 // USERINFO.DAT reader and writer.
 #include "kit/dropfiles/userinfo.h"
 
-#include "kit/core/failure.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 
 namespace tamarack {

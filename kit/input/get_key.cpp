@@ -8,8 +8,8 @@
 
 #include "kit/core/carrier_watch.h"
 #include "kit/core/door_start.h"
-#include "kit/core/failure.h"
-#include "kit/core/timekeeping.h"
+#include "kit/base/failure.h"
+#include "kit/base/timekeeping.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"
 #include "kit/display/screen_primitives.h"

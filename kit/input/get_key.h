@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

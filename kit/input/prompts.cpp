@@ -1,7 +1,7 @@
 // The continue prompts.
 #include "kit/input/prompts.h"
 
-#include "kit/core/failure.h"
+#include "kit/base/failure.h"
 #include "kit/display/colour.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"

@@ -2,7 +2,7 @@
 // caller) and a wait through the input engine for one key.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

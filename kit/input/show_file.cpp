@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/core/failure.h"
-#include "kit/core/kit_files.h"
-#include "kit/core/timekeeping.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/kit_files.h"
+#include "kit/base/timekeeping.h"
+#include "kit/base/values.h"
 #include "kit/display/colour.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"

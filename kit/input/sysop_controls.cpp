@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "kit/core/door_start.h"
-#include "kit/core/screen_restore.h"
-#include "kit/core/timekeeping.h"
-#include "kit/core/values.h"
+#include "kit/display/screen_restore.h"
+#include "kit/base/timekeeping.h"
+#include "kit/base/values.h"
 #include "kit/display/colour.h"
 #include "kit/display/output.h"
 #include "kit/display/screen_save.h"

@@ -12,8 +12,8 @@
 
 #include "app/marigold.h"
 #include "kit/core/door_start.h"
-#include "kit/core/failure.h"
-#include "kit/core/run_door.h"
+#include "kit/base/failure.h"
+#include "kit/base/run_door.h"
 #include "kit/input/prompts.h"
 #include "kit/input/sysop_controls.h"
 #include "platform/fake/fake_clock.h"

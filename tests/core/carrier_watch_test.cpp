@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/core/door_start.h"
-#include "kit/core/timekeeping.h"
+#include "kit/base/timekeeping.h"
 #include "kit/display/status_bar.h"
 #include "tests/support/fake_door.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/core/failure.h"
+#include "kit/base/failure.h"
 #include "tests/support/fake_door.h"
 
 namespace {

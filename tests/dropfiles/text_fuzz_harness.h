@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/core/door.h"
-#include "kit/core/failure.h"
+#include "kit/base/door.h"
+#include "kit/base/failure.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/dispatch.h"

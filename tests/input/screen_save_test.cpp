@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/failure.h"
-#include "kit/core/screen_restore.h"
+#include "kit/base/failure.h"
+#include "kit/display/screen_restore.h"
 #include "platform/screen/ansi_console.h"
 #include "tests/input/caller.h"
 

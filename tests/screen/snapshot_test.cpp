@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "kit/core/failure.h"
-#include "kit/core/run_door.h"
+#include "kit/base/failure.h"
+#include "kit/base/run_door.h"
 #include "platform/screen/ansi_console.h"
 #include "tests/support/fake_door.h"
 

@@ -3,7 +3,7 @@
 // fuzz targets use it as the tests do.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_system.h"
 #include "platform/fake/recording_line.h"

@@ -11,11 +11,11 @@
 #include <type_traits>
 #include <variant>
 
-#include "kit/core/call_record_fields.h"
+#include "kit/base/call_record_fields.h"
 #include "kit/core/door_start.h"
-#include "kit/core/failure.h"
-#include "kit/core/timekeeping.h"
-#include "kit/core/values.h"
+#include "kit/base/failure.h"
+#include "kit/base/timekeeping.h"
+#include "kit/base/values.h"
 #include "kit/display/error_report.h"
 #include "kit/display/status_bar.h"
 #include "kit/dropfiles/dispatch.h"

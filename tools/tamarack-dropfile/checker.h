@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 #include "platform/clock.h"
 
 namespace tamarack::checker {

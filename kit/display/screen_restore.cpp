@@ -1,9 +1,9 @@
 // The screen repaint.
-#include "kit/core/screen_restore.h"
+#include "kit/display/screen_restore.h"
 
 #include <string>
 
-#include "kit/core/failure.h"
+#include "kit/base/failure.h"
 #include "kit/display/colour.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"

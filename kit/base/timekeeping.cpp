@@ -1,14 +1,21 @@
 // The clock helpers.
-#include "kit/core/timekeeping.h"
+#include "kit/base/timekeeping.h"
 
 #include <array>
 #include <cstdio>
+#include <limits>
 
 namespace tamarack {
 namespace {
 // 18 ticks of the 1193180/65536 Hz timer, in milliseconds.
 std::int64_t MsForSeconds(int n) {
   return static_cast<std::int64_t>(n) * 18 * 65536 * 1000 / 1193180;
+}
+
+Int SaturatedInt(long value) {
+  if (value > std::numeric_limits<Int>::max()) return std::numeric_limits<Int>::max();
+  if (value < std::numeric_limits<Int>::min()) return std::numeric_limits<Int>::min();
+  return static_cast<Int>(value);
 }
 }  // namespace
 
@@ -55,6 +62,18 @@ bool WaitSecondsOrKey(Door& door, int n) {
     door.io.clock.Wait(left, wake);
   }
   return !door.io.keyboard.ReadKey().empty();
+}
+
+void UpdateTimeAccounting(CallRecord& r, int minuteOfDay) {
+  long clock = minuteOfDay;
+  if (r.doorStartMinute > clock) clock += 1440;  // past midnight since the door started
+  r.clockMinute = SaturatedInt(clock);
+  r.minutesInDoor = SaturatedInt(clock - r.doorStartMinute);
+  long used = clock - r.callStartMinute;
+  if (used < 0) used += 1440;
+  r.minutesUsed = SaturatedInt(used);
+  const long left = static_cast<long>(r.minutesLeft) - r.timeAdjust - r.minutesInDoor;
+  r.minutesLeftNow = SaturatedInt(left > 0 ? left : 0);
 }
 
 }  // namespace tamarack

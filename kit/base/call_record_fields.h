@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "kit/core/call_record.h"
+#include "kit/base/call_record.h"
 
 namespace tamarack {
 

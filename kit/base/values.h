@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/core/call_record.h"
+#include "kit/base/call_record.h"
 
 namespace tamarack {
 

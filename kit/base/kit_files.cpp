@@ -1,10 +1,10 @@
 // File access for kit routines.
-#include "kit/core/kit_files.h"
+#include "kit/base/kit_files.h"
 
 #include <cerrno>
 #include <system_error>
 
-#include "kit/core/failure.h"
+#include "kit/base/failure.h"
 #include "platform/files.h"
 
 namespace tamarack {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/core/call_record.h"
-#include "kit/core/pcboard_buffers.h"
+#include "kit/base/call_record.h"
+#include "kit/base/pcboard_buffers.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen/ansi_console.h"

@@ -1,8 +1,8 @@
-// The clock helpers every part of the kit uses: seconds since midnight and whole-second waits
-// counted in ticks of the PC timer.
+// The clock helpers every part of the kit uses: seconds since midnight, whole-second waits
+// counted in ticks of the PC timer, and the call's time accounting.
 #pragma once
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 
@@ -19,5 +19,10 @@ void WaitSeconds(Door& door, int n);
 // The same wait, ended early by a key on the local keyboard (the key is taken). Returns true
 // when a key ended it.
 bool WaitSecondsOrKey(Door& door, int n);
+
+// clockMinute (1440 added once the clock has passed midnight since the door started),
+// minutesInDoor, minutesUsed and minutesLeftNow (never below 0) for the time of day
+// `minuteOfDay`; values beyond a 16-bit field are held at its limit.
+void UpdateTimeAccounting(CallRecord& r, int minuteOfDay);
 
 }  // namespace tamarack

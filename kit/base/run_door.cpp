@@ -1,10 +1,10 @@
 // The top of every door run.
-#include "kit/core/run_door.h"
+#include "kit/base/run_door.h"
 
 #include <exception>
 #include <string>
 
-#include "kit/core/failure.h"
+#include "kit/base/failure.h"
 
 namespace tamarack {
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 namespace tamarack {
 

@@ -1,5 +1,5 @@
 // The door context.
-#include "kit/core/door.h"
+#include "kit/base/door.h"
 
 #include "platform/files.h"
 
