@@ -1,11 +1,11 @@
 // Marigold!: the door's executable on the real Linux platform.
 #include "app/marigold.h"
-#include "kit/base/run_door.h"
-#include "platform/real_platform.h"
+#include "kit/core/run_real_door.h"
 
 int main(int argc, char** argv) {
-  tamarack::platform::RealPlatform p(argc, argv);
-  tamarack::Door door(
-      tamarack::Services{p.clock, p.screen, p.console, *p.view, *p.keyboard, *p.line, p.system});
-  return tamarack::RunDoor(door, [](tamarack::Door& d) { marigold::MarigoldMain(d); });
+  return tamarack::RunRealDoor(argc, argv, marigold::MarigoldMain,
+                               {.program = "marigold",
+                                .version = "1.10",
+                                .summary = "Marigold!, a BBS door: counts each caller's visits "
+                                           "and shows them a screen on the sysop's schedule."});
 }

@@ -4,28 +4,63 @@
 #include <string>
 
 #include "app/tally.h"
-#include "kit/core/door_start.h"
 #include "kit/base/failure.h"
 #include "kit/base/values.h"
+#include "kit/core/carrier_watch.h"
+#include "kit/core/door_exit.h"
+#include "kit/core/door_start.h"
 #include "kit/display/colour.h"
 #include "kit/display/output.h"
 #include "kit/input/prompts.h"
 #include "kit/input/show_file.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace marigold {
 namespace {
 
 using tamarack::Door;
 
+// Between tries of the tally's lock while another node holds it.
+constexpr std::int64_t kLockRetryMs = 100;
+
 std::string ReadOwnFile(Door& door, const char* name) {
   const auto path = door.PathFor(name);
   try {
     return tamarack::platform::ReadFileBytes(path);
   } catch (const std::system_error& e) {
-    if (e.code().value() == ENOENT) throw AppFailure(name, "the file is missing");
-    throw AppFailure(name, "cannot be read: " + e.code().message());
+    throw OwnFileFailure(name, e, "cannot be read");
   }
+}
+
+// Ends the door as the carrier watch does when the caller has gone: the line found lost, or
+// SIGHUP or SIGTERM (the line reports them as a lost carrier).
+void CheckCaller(Door& door) {
+  door.CheckEvents();
+  if (door.record.localMode == 0 && door.io.line.CarrierLost()) tamarack::CarrierCheck(door);
+  if (tamarack::platform::signals::HangupRequested()) tamarack::DoorExit(door, "N");
+}
+
+// A short wait between tries of the tally's lock, which a hang-up or a signal cuts short.
+void PauseForTallyLock(Door& door) {
+  CheckCaller(door);
+  door.Present();
+  door.io.clock.Wait(kLockRetryMs, {});
+  CheckCaller(door);
+}
+
+// One line for the sysop, on the local screen and the standard error stream; the caller sees
+// nothing of it.
+void TellSysop(Door& door, const std::string& text) {
+  const std::string message = "Marigold!: " + text;
+  auto& screen = door.io.screen;
+  screen.SetScrollArea(1, 23);
+  screen.SetColour(12, 0);
+  screen.NewLine();
+  screen.Print(message.substr(0, 80 * 2));
+  screen.SetColour(15, 0);
+  screen.NewLine();
+  door.io.system.ErrorOutput(message + "\n");
 }
 
 double ReadShowMode(Door& door) {
@@ -45,15 +80,7 @@ bool IsExcluded(Door& door) {
 }
 
 [[noreturn]] void FailOnOwnFile(Door& door, const AppFailure& failure) {
-  const std::string message = std::string("Marigold!: ") + failure.what();
-  auto& screen = door.io.screen;
-  screen.SetScrollArea(1, 23);
-  screen.SetColour(12, 0);
-  screen.NewLine();
-  screen.Print(message.substr(0, 80 * 2));
-  screen.SetColour(15, 0);
-  screen.NewLine();
-  door.io.system.ErrorOutput(message + "\n");
+  TellSysop(door, failure.what());
   throw tamarack::DoorEnd{kExitDataFileError};
 }
 
@@ -101,12 +128,18 @@ void MarigoldMain(Door& door) {
     door.CheckEvents();
     if (IsExcluded(door)) tamarack::DoorExit(door, "N");
     door.CheckEvents();
-    tally = UpdateTally(door.PathFor("MARI!.USR"), TallyKey(r.userName));
+    const LockWait wait{.pause = [&door] { PauseForTallyLock(door); },
+                        .nowMs = [&door] { return door.io.clock.NowMs(); }};
+    tally = UpdateTally(door.PathFor("MARI!.USR"), TallyKey(r.userName), wait);
   } catch (const AppFailure& failure) {
     FailOnOwnFile(door, failure);
   }
   door.CheckEvents();
-  if (tally.outcome != TallyOutcome::kCounted) tamarack::DoorExit(door, "N");
+  if (tally.outcome != TallyOutcome::kCounted) {
+    // The file is kept as it is and the caller leaves quietly; the sysop is told why.
+    TellSysop(door, TallyNotice(tally));
+    tamarack::DoorExit(door, "N");
+  }
   if (!ScreenIsDue(showMode, tally.calls)) tamarack::DoorExit(door, "N");
   ShowScreen(door, tally.calls);
 }

@@ -2,13 +2,18 @@
 #include "app/tally.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "kit/base/values.h"
@@ -18,6 +23,32 @@ namespace marigold {
 namespace {
 
 constexpr char kFileName[] = "MARI!.USR";
+// Between tries of a lock held elsewhere, when the caller gives no pause of its own.
+constexpr int kDefaultPauseMs = 5;
+// Of a count line shown to the sysop.
+constexpr std::size_t kShownCountLength = 12;
+
+// A call count: digits alone are taken exactly (a double holds whole numbers exactly only up to
+// 2^53, and the door's own counts must read back as written); any other form as a number is
+// read, rounded. A count too large to hold is kept at the largest one.
+long long CallCount(std::string_view text) {
+  constexpr long long kMost = std::numeric_limits<long long>::max();
+  std::string_view digits = text;
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (!digits.empty() &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return ec == std::errc::result_out_of_range ? kMost : value;
+  }
+  const double calls = tamarack::NumericValue(text);
+  // 2^63 and above do not convert.
+  return calls < 0                             ? 0
+         : calls >= static_cast<double>(kMost) ? kMost
+                                               : static_cast<long long>(calls + 0.5);
+}
 
 // One `"name",calls` entry; an unquoted name runs up to the comma.
 TallyEntry ParseEntry(const std::string& line, std::size_t lineNumber) {
@@ -30,28 +61,41 @@ TallyEntry ParseEntry(const std::string& line, std::size_t lineNumber) {
     if (close == std::string::npos) {
       throw AppFailure(kFileName, "line " + std::to_string(lineNumber) + " has an unclosed name");
     }
-    entry.name = line.substr(i + 1, close - i - 1);
+    entry.name = TallyKey(std::string_view(line).substr(i + 1, close - i - 1));
     rest = close + 1;
   } else {
+    // An unquoted name may hold quotes; as a key it holds apostrophes instead, so that it is
+    // written back in quotes that read again.
     const std::size_t comma = line.find(',', i);
-    entry.name =
-        tamarack::TrimRight(line.substr(i, comma == std::string::npos ? comma : comma - i));
+    entry.name = TallyKey(
+        tamarack::TrimRight(line.substr(i, comma == std::string::npos ? comma : comma - i)));
     rest = comma == std::string::npos ? line.size() : comma;
   }
   while (rest < line.size() && line[rest] == ' ') ++rest;
   if (rest >= line.size() || line[rest] != ',') {
     throw AppFailure(kFileName, "line " + std::to_string(lineNumber) + " has no call count");
   }
-  const double calls = tamarack::NumericValue(std::string_view(line).substr(rest + 1));
-  // A count too large to hold is kept at the largest one (2^63 and above do not convert).
-  constexpr long long kMost = std::numeric_limits<long long>::max();
-  entry.calls = calls < 0                             ? 0
-                : calls >= static_cast<double>(kMost) ? kMost
-                                                      : static_cast<long long>(calls + 0.5);
+  entry.calls = CallCount(std::string_view(line).substr(rest + 1));
   return entry;
 }
 
 }  // namespace
+
+AppFailure OwnFileFailure(std::string file, const std::system_error& e, std::string_view action) {
+  if (dynamic_cast<const tamarack::platform::NotRegularFile*>(&e) != nullptr) {
+    return AppFailure(std::move(file), "it is not a regular file");
+  }
+  switch (e.code().value()) {
+    case ENOENT:
+      return AppFailure(std::move(file), "the file is missing");
+    case EFBIG:
+      return AppFailure(
+          std::move(file),
+          "it is larger than " + std::to_string(tamarack::platform::kMaxReadBytes >> 20) + " MiB");
+    default:
+      return AppFailure(std::move(file), std::string(action) + ": " + e.code().message());
+  }
+}
 
 std::string TallyKey(std::string_view userName) {
   std::string key(userName);
@@ -72,12 +116,13 @@ ParsedTally ParseTally(std::string_view bytes) {
     throw AppFailure(kFileName, "the count line is missing");
   }
   const std::string countText = tamarack::TrimLeft(lines[0]);
+  ParsedTally parsed;
+  parsed.countLine = tamarack::Trim(countText);
   const std::size_t digit = (countText[0] == '+' || countText[0] == '-') ? 1 : 0;
   if (digit >= countText.size() || countText[digit] < '0' || countText[digit] > '9') {
     throw AppFailure(kFileName, "the count line does not hold a caller count");
   }
   const double count = tamarack::NumericValue(countText);
-  ParsedTally parsed;
   if (count > kTallyCapacity) {
     parsed.oversized = true;
     return parsed;
@@ -108,68 +153,88 @@ std::string FormatTally(const std::vector<TallyEntry>& entries) {
 
 namespace {
 
-// The tally file opened and locked; the lock is on the file that the name still names (a
-// concurrent update may have renamed a new file over the one we opened).
+std::int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The tally file opened and locked. Through a symbolic link the target is locked, as it is the
+// file that is replaced. The lock is on the file that the name still names (a concurrent update
+// may have renamed a new file over the one we opened). The lock is tried without blocking, so
+// that the waiting can watch the caller and give up.
 class LockedFile {
  public:
-  explicit LockedFile(const std::filesystem::path& path) {
+  LockedFile(const std::filesystem::path& path, const LockWait& wait) {
+    std::optional<std::int64_t> waitingSince;
     for (;;) {
-      fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd_ < 0) {
-        if (errno == ENOENT) throw AppFailure(kFileName, "the file is missing");
-        throw AppFailure(kFileName, std::string("cannot be opened: ") + std::strerror(errno));
+      try {
+        target_ = tamarack::platform::FinalTarget(path);
+        fd_ = tamarack::platform::OpenRegularFile(target_, O_RDWR);
+      } catch (const std::system_error& e) {
+        throw OwnFileFailure(kFileName, e, "cannot be opened");
       }
-      while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-          const int e = errno;
-          ::close(fd_);
-          throw AppFailure(kFileName, std::string("cannot be locked: ") + std::strerror(e));
+      while (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+          throw AppFailure(kFileName, std::string("cannot be locked: ") + std::strerror(errno));
+        }
+        const std::int64_t now = wait.nowMs ? wait.nowMs() : SteadyMs();
+        if (!waitingSince) waitingSince = now;
+        if (now - *waitingSince >= wait.patienceMs) {
+          throw AppFailure(kFileName, "another node has held it locked for " +
+                                          std::to_string(wait.patienceMs / 1000) + " seconds");
+        }
+        if (wait.pause) {
+          wait.pause();
+        } else {
+          ::poll(nullptr, 0, kDefaultPauseMs);
         }
       }
       struct stat opened {
       }, named{};
-      if (::fstat(fd_, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+      if (::fstat(fd_.Get(), &opened) == 0 && ::stat(target_.c_str(), &named) == 0 &&
           opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
         return;
       }
-      ::close(fd_);
+      fd_ = tamarack::platform::FileDescriptor();
     }
   }
-  LockedFile(const LockedFile&) = delete;
-  LockedFile& operator=(const LockedFile&) = delete;
-  ~LockedFile() { ::close(fd_); }
+
+  const std::filesystem::path& Target() const { return target_; }
 
   std::string ReadAll() {
-    std::string out;
-    char buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0)
-        throw AppFailure(kFileName, std::string("cannot be read: ") + std::strerror(errno));
-      if (n == 0) return out;
-      out.append(buf, static_cast<std::size_t>(n));
+    try {
+      return tamarack::platform::ReadOpenFile(fd_.Get(), target_);
+    } catch (const std::system_error& e) {
+      throw OwnFileFailure(kFileName, e, "cannot be read");
     }
   }
 
  private:
-  int fd_ = -1;
+  std::filesystem::path target_;
+  tamarack::platform::FileDescriptor fd_;
 };
 
 }  // namespace
 
 TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
                         const std::function<void(TallyStep)>& hook) {
+  return UpdateTally(path, key, LockWait{}, hook);
+}
+
+TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
+                        const LockWait& wait, const std::function<void(TallyStep)>& hook) {
   auto step = [&](TallyStep s) {
     if (hook) hook(s);
   };
-  LockedFile file(path);
+  LockedFile file(path, wait);
   step(TallyStep::kLocked);
   ParsedTally tally = ParseTally(file.ReadAll());
   step(TallyStep::kRead);
   TallyResult result;
   if (tally.oversized) {
     result.outcome = TallyOutcome::kOversized;
+    result.countLine = tally.countLine;
     return result;
   }
   std::vector<TallyEntry>& entries = tally.entries;
@@ -186,12 +251,32 @@ TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
   result.calls = entries[pos].calls;
   result.position = static_cast<int>(pos + 1);
   try {
-    tamarack::platform::ReplaceFileAtomically(path, FormatTally(entries),
-                                              [&] { step(TallyStep::kBeforeRename); });
+    tamarack::platform::ReplaceFile(
+        file.Target(), FormatTally(entries),
+        {.beforeRename = [&] { step(TallyStep::kBeforeRename); }, .lockedByCaller = true});
   } catch (const std::system_error& e) {
     throw AppFailure(kFileName, std::string("cannot be rewritten: ") + e.code().message());
   }
   return result;
+}
+
+std::string TallyNotice(const TallyResult& result) {
+  switch (result.outcome) {
+    case TallyOutcome::kCounted:
+      break;
+    case TallyOutcome::kFull:
+      return std::string(kFileName) + ": it is full (" + std::to_string(kTallyCapacity) +
+             " callers); new callers are not counted";
+    case TallyOutcome::kOversized: {
+      std::string shown;
+      for (char c : result.countLine.substr(0, kShownCountLength)) {
+        shown += (c >= ' ' && c <= '~') ? c : '?';
+      }
+      return std::string(kFileName) + ": its count (" + shown + ") is over " +
+             std::to_string(kTallyCapacity) + "; nobody is counted";
+    }
+  }
+  return {};
 }
 
 }  // namespace marigold

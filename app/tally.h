@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace marigold {
@@ -25,6 +26,10 @@ class AppFailure : public std::runtime_error {
   std::string file_;
 };
 
+// The failure of a system call on one of the door's files: "the file is missing", "it is not a
+// regular file", "it is larger than 16 MiB", or `action` with the system's reason.
+AppFailure OwnFileFailure(std::string file, const std::system_error& e, std::string_view action);
+
 struct TallyEntry {
   std::string name;
   long long calls = 0;
@@ -37,10 +42,12 @@ std::string TallyKey(std::string_view userName);
 
 // The entries of a tally file; throws AppFailure when the count line is missing or bad, or the
 // file holds fewer entries than its count. A count above the capacity gives no entries and
-// `oversized` set.
+// `oversized` set. Names are read as keys (TallyKey), so whatever is read is written back in a
+// form that reads the same.
 struct ParsedTally {
   std::vector<TallyEntry> entries;
   bool oversized = false;
+  std::string countLine;  // blanks around it removed
 };
 ParsedTally ParseTally(std::string_view bytes);
 
@@ -55,16 +62,36 @@ enum class TallyOutcome {
 
 struct TallyResult {
   TallyOutcome outcome = TallyOutcome::kCounted;
-  long long calls = 0;  // the caller's count including this call
-  int position = 0;     // 1-based entry of the caller
+  long long calls = 0;    // the caller's count including this call
+  int position = 0;       // 1-based entry of the caller
+  std::string countLine;  // kOversized: the count line as the file holds it
 };
 
 // Points in the update a test can stop at: after the lock is taken, after the file is read,
 // and after the new file is written, before the rename.
 enum class TallyStep { kLocked, kRead, kBeforeRename };
 
-// Adds one call for `key` to the tally at `path`.
+// How long an update waits for a lock another node holds before it gives up.
+inline constexpr std::int64_t kTallyLockPatienceMs = 30000;
+
+// How an update waits while another node holds the tally's lock: the lock is tried again and
+// again, with `pause` between tries (a short wait, which may end the door by throwing); once
+// `patienceMs` have passed on `nowMs` without it, the update fails with AppFailure. Without
+// `pause` and `nowMs`, a try every few milliseconds on the system's steady clock.
+struct LockWait {
+  std::function<void()> pause;
+  std::function<std::int64_t()> nowMs;
+  std::int64_t patienceMs = kTallyLockPatienceMs;
+};
+
+// Adds one call for `key` to the tally at `path` (through a symbolic link: the target is
+// locked and replaced, keeping its owner, group and permissions where the process may).
 TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
                         const std::function<void(TallyStep)>& hook = {});
+TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
+                        const LockWait& wait, const std::function<void(TallyStep)>& hook = {});
+
+// The line that tells the sysop why a call was not counted (outcome other than kCounted).
+std::string TallyNotice(const TallyResult& result);
 
 }  // namespace marigold

@@ -1,12 +1,28 @@
 # Helpers shared by the folders: every folder's sources are picked up by glob, so adding a
 # file to a folder needs no edit here.
 
-# tamarack_library(NAME DIR [LIBS libs...])
+# tamarack_includes(NAME): the kit's include directory for a target and its users, the source
+# tree when built here and TAMARACK_INSTALL_INCLUDEDIR once installed; and C++20, which the
+# headers need.
+function(tamarack_includes name)
+  get_target_property(type ${name} TYPE)
+  set(scope PUBLIC)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                             $<INSTALL_INTERFACE:${TAMARACK_INSTALL_INCLUDEDIR}>)
+  target_compile_features(${name} ${scope} cxx_std_20)
+  add_library(Tamarack::${name} ALIAS ${name})
+endfunction()
+
+# tamarack_library(NAME DIR [LIBS libs...]): one static library of the kit from every *.cpp in
+# DIR, also known as Tamarack::NAME as in the installed package.
 function(tamarack_library name dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  tamarack_includes(${name})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 

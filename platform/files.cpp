@@ -1,20 +1,42 @@
-// Files with DOS names on Linux.
+// Files with DOS names on Linux: reads that never wait on a FIFO or a device and stop at a
+// bound, and whole replacement through a temporary file that no one can have planted.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace tamarack::platform {
 namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kMaxLinkHops = 40;
+// A named temporary file is "<name>.tmp-" and 16 hex digits; the name is cut to stay within
+// the file system's 255 bytes.
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kTempNameKeep = 200;
+constexpr std::size_t kTempHexDigits = 16;
+constexpr int kTempNameTries = 64;
+// A named temporary file untouched for this long belongs to a writer that died.
+constexpr time_t kStaleTempSeconds = 600;
+
+[[noreturn]] void ThrowErrno(int e, const std::string& what) {
+  throw std::system_error(e, std::generic_category(), what);
+}
+
 [[noreturn]] void ThrowErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
+  ThrowErrno(errno, what);
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -38,20 +60,203 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
   }
 }
 
-// Opens `path` with `flags`, writes all of `bytes` and closes it, reporting any failure.
-void WriteOpened(const fs::path& path, std::string_view bytes, int flags) {
-  const int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) ThrowErrno(path.string());
-  try {
-    WriteAll(fd, bytes, path.string());
-  } catch (...) {
-    ::close(fd);
-    throw;
+void CloseOrThrow(FileDescriptor& fd, const std::string& what) {
+  if (::close(fd.Release()) != 0) ThrowErrno(what);
+}
+
+std::string RandomHex() {
+  std::uint64_t v = 0;
+  if (::getrandom(&v, sizeof v, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof v)) {
+    // No entropy yet: a guessable name is still safe, as it is created exclusively.
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    v = (static_cast<std::uint64_t>(ts.tv_nsec) << 24) ^ static_cast<std::uint64_t>(ts.tv_sec) ^
+        (static_cast<std::uint64_t>(::getpid()) << 44);
   }
-  if (::close(fd) != 0) ThrowErrno(path.string());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(kTempHexDigits, '0');
+  for (std::size_t i = 0; i < kTempHexDigits; ++i) out[i] = kHex[(v >> (4 * i)) & 15];
+  return out;
+}
+
+std::string TempPrefix(const fs::path& target) {
+  return target.filename().string().substr(0, kTempNameKeep) + std::string(kTempMark);
+}
+
+bool IsTempName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kTempHexDigits || name.substr(0, prefix.size()) != prefix) {
+    return false;
+  }
+  for (char c : name.substr(prefix.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// The file to be replaced, as found before the new content is written.
+struct Target {
+  fs::path path;  // links followed
+  fs::path dir;   // its directory
+  bool exists = false;
+  struct stat st {};
+};
+
+Target Examine(const fs::path& path) {
+  Target t;
+  t.path = FinalTarget(path);
+  t.dir = t.path.parent_path();
+  if (t.dir.empty()) t.dir = ".";
+  if (::stat(t.path.c_str(), &t.st) == 0) {
+    if (!S_ISREG(t.st.st_mode)) throw NotRegularFile(path.string());
+    // A file the process may not write is not replaced behind its back.
+    if (::faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(path.string());
+    t.exists = true;
+  } else if (errno != ENOENT) {
+    ThrowErrno(path.string());
+  }
+  return t;
+}
+
+// The new content on its way: unnamed until it is complete, or named exclusively; a named one
+// that does not take the target's place is removed.
+class Temporary {
+ public:
+  Temporary(const Target& target, bool unnamed, const std::string& what)
+      : dir_(target.dir), prefix_(TempPrefix(target.path)), what_(what) {
+    const mode_t mode = target.exists ? 0600 : 0644;  // an existing file's mode is set later
+    if (unnamed && ::access("/proc/self/fd", X_OK) == 0) {
+      const int fd = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+      if (fd >= 0) {
+        fd_ = FileDescriptor(fd);
+        return;
+      }
+      // Only a file system (or kernel) without unnamed files falls back to a named one.
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) ThrowErrno(what_);
+    }
+    for (int tries = 0; tries < kTempNameTries; ++tries) {
+      const fs::path name = dir_ / (prefix_ + RandomHex());
+      const int fd =
+          ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (fd >= 0) {
+        fd_ = FileDescriptor(fd);
+        name_ = name;
+        return;
+      }
+      if (errno != EEXIST) ThrowErrno(what_);
+    }
+    ThrowErrno(EEXIST, what_);
+  }
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  ~Temporary() {
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+  int Fd() const { return fd_.Get(); }
+
+  // Gives an unnamed file its name (exclusively: linkat never replaces a name), then closes it.
+  void NameAndClose() {
+    if (name_.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+      for (int tries = 0; tries < kTempNameTries && name_.empty(); ++tries) {
+        const fs::path name = dir_ / (prefix_ + RandomHex());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          name_ = name;
+        } else if (errno != EEXIST) {
+          ThrowErrno(what_);
+        }
+      }
+      if (name_.empty()) ThrowErrno(EEXIST, what_);
+    }
+    CloseOrThrow(fd_, what_);
+  }
+  void RenameOver(const fs::path& target) {
+    if (::rename(name_.c_str(), target.c_str()) != 0) ThrowErrno(what_);
+    name_.clear();
+  }
+
+ private:
+  fs::path dir_;
+  std::string prefix_;
+  std::string what_;
+  FileDescriptor fd_;
+  fs::path name_;
+};
+
+// The old file's owner, group and permissions on the new one, as far as the process may.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  struct stat now {};
+  bool ownerKept = ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+  if (!ownerKept) {
+    ownerKept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    // Not the owner: a group the process belongs to can still be kept.
+    if (!ownerKept) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  // Set-id bits only for the owner and group they were given with.
+  (void)::fchmod(fd, old.st_mode & (ownerKept ? 07777 : 01777));
+}
+
+void FlushDirectory(const fs::path& dir) {
+  FileDescriptor dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dfd.Get() >= 0) (void)::fsync(dfd.Get());
+}
+
+// Named temporary files of `target` left by writers that were killed: the process's own, older
+// than a writer takes (or of any age when the caller holds the file's lock).
+void RemoveLeftTemporaries(const Target& target, bool anyAge) {
+  DIR* dir = ::opendir(target.dir.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = TempPrefix(target.path);
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTempName(entry->d_name, prefix)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (!anyAge && now - st.st_mtime < kStaleTempSeconds) continue;
+    (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Where the file cannot be replaced: the space is reserved first, so that a full disk or a size
+// limit fails before any old byte is overwritten.
+void RewriteInPlace(const Target& target, std::string_view bytes, const std::string& what) {
+  FileDescriptor fd = OpenRegularFile(target.path, O_WRONLY);
+  const auto size = static_cast<off_t>(bytes.size());
+  if (size > 0 && ::fallocate(fd.Get(), 0, 0, size) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS) {
+    ThrowErrno(what);
+  }
+  for (std::size_t put = 0; put < bytes.size();) {
+    const ssize_t n =
+        ::pwrite(fd.Get(), bytes.data() + put, bytes.size() - put, static_cast<off_t>(put));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(what);
+    }
+    put += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd.Get(), size) != 0 || ::fsync(fd.Get()) != 0) ThrowErrno(what);
+  CloseOrThrow(fd, what);
 }
 
 }  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int FileDescriptor::Release() {
+  return std::exchange(fd_, -1);
+}
 
 fs::path ResolveDosPath(const fs::path& workDir, std::string_view dosName) {
   std::string name(dosName);
@@ -86,24 +291,72 @@ bool FileExists(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string ReadFileBytes(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(path.string());
+void CheckFileSizeLimit(std::uintmax_t end, const std::string& what) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      end > limit.rlim_cur) {
+    ThrowErrno(EFBIG, what);
+  }
+}
+
+fs::path FinalTarget(const fs::path& path) {
+  fs::path p = path;
+  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    const fs::path link = fs::read_symlink(p, ec);
+    if (ec) throw std::system_error(ec, path.string());
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  ThrowErrno(ELOOP, path.string());
+}
+
+FileDescriptor OpenRegularFile(const fs::path& path, int flags) {
+  // Looked at first, so that a device is not even opened (opening a serial port raises DTR).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegularFile(path.string());
+  FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (fd.Get() < 0) {
+    // Something put in the file's place since: a FIFO nobody reads (ENXIO), a directory.
+    if (errno == ENXIO || errno == EISDIR) throw NotRegularFile(path.string());
+    ThrowErrno(path.string());
+  }
+  if (::fstat(fd.Get(), &st) != 0) ThrowErrno(path.string());
+  if (!S_ISREG(st.st_mode)) throw NotRegularFile(path.string());
+  const int status = ::fcntl(fd.Get(), F_GETFL);
+  if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    ThrowErrno(path.string());
+  }
+  return fd;
+}
+
+std::string ReadOpenFile(int fd, const fs::path& path) {
   std::string out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
+    out.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw std::system_error(err, std::generic_category(), path.string());
+      ThrowErrno(path.string());
     }
-    if (n == 0) break;
+    if (n == 0) return out;
+    // A file that grows while it is read stops at the bound as well.
+    if (out.size() + static_cast<std::size_t>(n) > kMaxReadBytes) {
+      ThrowErrno(EFBIG, path.string());
+    }
     out.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return out;
+}
+
+std::string ReadFileBytes(const fs::path& path) {
+  const FileDescriptor fd = OpenRegularFile(path, O_RDONLY);
+  return ReadOpenFile(fd.Get(), path);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view bytes) {
@@ -127,53 +380,58 @@ std::vector<std::string> SplitTextLines(std::string_view bytes) {
   return lines;
 }
 
+void ReplaceFile(const fs::path& path, std::string_view bytes, const ReplaceOptions& options) {
+  const std::string what = path.string();
+  const Target target = Examine(path);
+  CheckFileSizeLimit(bytes.size(), what);
+  // Before this writer's own rename: once the new file is in place, the caller's lock is on the
+  // old one, and the next writer's temporary file may already be there.
+  RemoveLeftTemporaries(target, options.lockedByCaller);
+  const bool inPlaceAllowed = options.inPlaceAsLastResort && target.exists;
+  if (inPlaceAllowed && target.st.st_nlink > 1) {
+    RewriteInPlace(target, bytes, what);
+    return;
+  }
+  std::optional<Temporary> temp;
+  try {
+    temp.emplace(target, options.unnamedTemporary, what);
+  } catch (const std::system_error& e) {
+    const int e2 = e.code().value();
+    if (!inPlaceAllowed || (e2 != EACCES && e2 != EPERM)) throw;
+    RewriteInPlace(target, bytes, what);
+    return;
+  }
+  WriteAll(temp->Fd(), bytes, what);
+  if (target.exists) KeepOwnerAndMode(temp->Fd(), target.st);
+  if (::fsync(temp->Fd()) != 0) ThrowErrno(what);
+  if (options.beforeRename) options.beforeRename();
+  temp->NameAndClose();
+  temp->RenameOver(target.path);
+  // The rename itself made durable.
+  FlushDirectory(target.dir);
+}
+
 void WriteFileBytes(const fs::path& path, std::string_view bytes) {
-  WriteOpened(path, bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  ReplaceOptions options;
+  options.inPlaceAsLastResort = true;
+  ReplaceFile(path, bytes, options);
 }
 
 void ReplaceFileAtomically(const fs::path& path, std::string_view bytes,
                            const std::function<void()>& beforeRename) {
-  fs::path temp = path;
-  temp += ".new." + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(temp.string());
-  try {
-    WriteAll(fd, bytes, temp.string());
-    if (::fsync(fd) != 0) ThrowErrno(temp.string());
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw std::system_error(err, std::generic_category(), temp.string());
-  }
-  if (beforeRename) {
-    try {
-      beforeRename();
-    } catch (...) {
-      ::unlink(temp.c_str());
-      throw;
-    }
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw std::system_error(err, std::generic_category(), path.string());
-  }
-  // Make the rename itself durable.
-  fs::path dir = path.parent_path();
-  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  ReplaceOptions options;
+  options.beforeRename = beforeRename;
+  ReplaceFile(path, bytes, options);
 }
 
 void AppendFileBytes(const fs::path& path, std::string_view bytes) {
-  WriteOpened(path, bytes, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
+  const std::string what = path.string();
+  FileDescriptor fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND);
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) ThrowErrno(what);
+  CheckFileSizeLimit(static_cast<std::uintmax_t>(st.st_size) + bytes.size(), what);
+  WriteAll(fd.Get(), bytes, what);
+  CloseOrThrow(fd, what);
 }
 
 std::string JoinCrLf(const std::vector<std::string>& lines) {

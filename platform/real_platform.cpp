@@ -4,35 +4,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "platform/screen/sysop_terminal.h"
+#include "platform/serial/line_choice.h"
 #include "platform/serial/line_factory.h"
 #include "platform/signals.h"
 
 namespace tamarack::platform {
+namespace {
 
-RealPlatform::RealPlatform(int argc, char** argv) : system(argc, argv) {
-  signals::Install();
+// The same open file: one terminal device, or one socket, pipe or file.
+bool SameFile(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Standard error is where the caller is: their terminal, or the socket or pipe of their line
+// (a door started inetd style has the caller's socket on all three standard descriptors).
+bool StandardErrorIsCallersLine(System& system, int callerTerminalFd, bool localRun) {
+  if (SameFile(STDERR_FILENO, callerTerminalFd)) return true;
+  if (localRun) return false;  // a local run's standard I/O is the sysop's
+  const std::optional<std::string> value = system.GetEnv("TAMARACK_LINE");
+  const LineChoice choice =
+      ParseLineChoice(value ? std::optional<std::string_view>(*value) : std::nullopt);
+  switch (choice.kind) {
+    case LineKind::kStdio:  // a terminal on standard input was handled above
+      return isatty(STDIN_FILENO) == 0 &&
+             (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO));
+    case LineKind::kRaw:
+    case LineKind::kTelnet:
+      return SameFile(STDERR_FILENO, choice.inFd) || SameFile(STDERR_FILENO, choice.outFd);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+RealPlatform::RealPlatform(int argc, char** argv, bool localRun) : system(argc, argv) {
+  // A door's main installs the handlers before anything else; this is for one that did not.
+  signals::Install(!localRun);
   line = MakeCallerLine(system);
-  // A local test run has no caller: the terminal it runs in is the sysop's, whatever the line
-  // setting says.
-  std::string upper = system.CommandLine();
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  const bool local = upper.find("LOCAL") != std::string::npos;
-  const int callerFd = local ? -1 : CallerTerminalFd(system);
-  SysopTerminal terminal = local ? OpenSysopTerminal(system, -1)
-                                 : OpenSysopTerminal(system, callerFd, CallerTerminalPath(system));
-  struct stat err {
-  }, caller{};
-  if (callerFd >= 0 && fstat(STDERR_FILENO, &err) == 0 && fstat(callerFd, &caller) == 0 &&
-      S_ISCHR(err.st_mode) && S_ISCHR(caller.st_mode) && err.st_rdev == caller.st_rdev) {
-    system.KeepErrorsFromStandardError();
-  }
+  const CallerTerminal caller = CallersTerminal(system, localRun);
+  SysopTerminal terminal = OpenSysopTerminal(system, caller.fd, caller.path);
+  if (StandardErrorIsCallersLine(system, caller.fd, localRun)) system.KeepErrorsFromStandardError();
   view = std::move(terminal.view);
   keyboard = std::move(terminal.keyboard);
+  system.SetShellTerminal(std::move(terminal.terminal));
 }
 
 RealPlatform::~RealPlatform() = default;

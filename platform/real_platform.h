@@ -17,7 +17,9 @@ namespace tamarack::platform {
 
 class RealPlatform {
  public:
-  RealPlatform(int argc, char** argv);
+  // `localRun`: the command line asks for a local test run (the word LOCAL), so the terminal
+  // the door runs in is the sysop's unless TAMARACK_LINE names a caller's line.
+  RealPlatform(int argc, char** argv, bool localRun);
   RealPlatform(const RealPlatform&) = delete;
   RealPlatform& operator=(const RealPlatform&) = delete;
   ~RealPlatform();

@@ -58,9 +58,10 @@ void OnSignal(int sig) {
 
 }  // namespace
 
-void Install() {
+void Install(bool lineToWatch) {
   if (g_installed.exchange(true)) return;
   if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
+  if (lineToWatch) g_watching = 1;
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -72,6 +73,11 @@ void Install() {
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
   sigaction(SIGPIPE, &ign, nullptr);
+  // A signal that came while blocked is handled here, through the handler just installed.
+  sigset_t served;
+  sigemptyset(&served);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&served, sig);
+  sigprocmask(SIG_UNBLOCK, &served, nullptr);
 }
 
 bool HangupRequested() {

@@ -9,8 +9,12 @@
 
 namespace tamarack::platform::signals {
 
-// Installs the handlers (once per process; later calls do nothing).
-void Install();
+// Installs the handlers and unblocks the signals they serve, which the door may have been
+// started with blocked (once per process; later calls do nothing). With `lineToWatch` (a run
+// that will open a caller's line) SIGHUP and SIGTERM mark the line lost from this moment on,
+// before the line is open: a hang-up during start-up still ends the door through its ordinary
+// path. Called first thing in a door's main.
+void Install(bool lineToWatch = false);
 
 // SIGHUP or SIGTERM has arrived.
 bool HangupRequested();

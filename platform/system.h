@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,11 @@
 #include <vector>
 
 namespace tamarack::platform {
+
+class TerminalFd;
+
+// The door's command tail: its arguments (argv[1] on) joined by single blanks.
+std::string CommandTail(int argc, char** argv);
 
 class System {
  public:
@@ -21,33 +27,58 @@ class System {
   virtual std::pair<int, int> OsVersion() = 0;
   // The door's current directory, where its own files live.
   virtual std::filesystem::path WorkDir() = 0;
-  // Runs the command interpreter interactively and waits for it; returns its exit status.
-  virtual int RunShell() = 0;
+  // Runs the command interpreter interactively on the sysop's terminal and waits for it;
+  // returns its exit status, or nothing when the door has no sysop terminal of its own (the
+  // caller's line is never given to a shell).
+  virtual std::optional<int> RunShell() = 0;
+  // Whether RunShell has a sysop terminal to run on.
+  virtual bool ShellAvailable() { return true; }
   virtual void ErrorOutput(std::string_view text) = 0;
+  // A line for a sysop who has no local screen to read it on: standard error when no sysop
+  // terminal is drawn (and standard error is not the caller's line), otherwise nothing; the
+  // local screen already shows it.
+  virtual void SysopNotice(std::string_view) {}
   // Writes out what ErrorOutput held back while the sysop's terminal was in use.
   virtual void FlushErrorOutput() {}
+  // The caller's line has been opened: from now on the caller may be reading it.
+  virtual void NoteLineOpened() {}
 };
 
 class RealSystem final : public System {
  public:
-  RealSystem(int argc, char** argv);
+  RealSystem(int argc, char** argv) : commandLine_(CommandTail(argc, argv)) {}
   std::string CommandLine() override { return commandLine_; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   std::pair<int, int> OsVersion() override;
   std::filesystem::path WorkDir() override { return "."; }
-  int RunShell() override;
+  // The shell runs on `terminal`, the sysop's own (never the caller's line); without one
+  // (nullptr, the default) RunShell starts nothing.
+  void SetShellTerminal(std::shared_ptr<TerminalFd> terminal) {
+    shellTerminal_ = std::move(terminal);
+  }
+  bool ShellAvailable() override { return shellTerminal_ != nullptr; }
+  std::optional<int> RunShell() override;
   // Held until FlushErrorOutput, so messages do not land in the middle of the sysop's screen.
   void ErrorOutput(std::string_view text) override { pendingErrors_.append(text); }
   void FlushErrorOutput() override;
-  // Standard error is the caller's terminal: error text is kept from it (the sysop sees it on
+  // Without a sysop terminal the local screen is read by nobody: its notices go to stderr.
+  void SysopNotice(std::string_view text) override {
+    if (!shellTerminal_) ErrorOutput(text);
+  }
+  // Standard error is the caller's line (its terminal or socket): error text is kept from it (the sysop sees it on
   // the local screen and in its snapshot; the caller must not see the door's insides).
+  // Until the line is opened nothing has gone to the caller and nobody else reads the line:
+  // start-up's failures still reach the sysop who started the door by hand in a terminal.
   void KeepErrorsFromStandardError() { errorsToStderr_ = false; }
+  void NoteLineOpened() override { lineOpened_ = true; }
   ~RealSystem() override { FlushErrorOutput(); }
 
  private:
   std::string commandLine_;
+  std::shared_ptr<TerminalFd> shellTerminal_;
   std::string pendingErrors_;
   bool errorsToStderr_ = true;
+  bool lineOpened_ = false;
 };
 
 }  // namespace tamarack::platform

@@ -1,8 +1,9 @@
 // The call record's fields by name, in declared order, for tools and tests that list or
-// compare whole records.
+// compare whole records. The table is expanded from the same list as the struct.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 #include <variant>
 
@@ -15,155 +16,30 @@ struct CallRecordField {
   std::variant<Int CallRecord::*, Long CallRecord::*, Text CallRecord::*> member;
 };
 
-inline constexpr std::array<CallRecordField, 148> kCallRecordFields{{
-    {"userinfoValue11", &CallRecord::userinfoValue11},
-    {"chainText5", &CallRecord::chainText5},
-    {"userAlias", &CallRecord::userAlias},
-    {"downloadBytesAllowed", &CallRecord::downloadBytesAllowed},
-    {"callinfoText32", &CallRecord::callinfoText32},
-    {"sfdoorsText10", &CallRecord::sfdoorsText10},
-    {"ansiSupportedText", &CallRecord::ansiSupportedText},
-    {"exitOnCarrierLoss", &CallRecord::exitOnCarrierLoss},
-    {"userinfoValue13", &CallRecord::userinfoValue13},
-    {"connectRate", &CallRecord::connectRate},
-    {"lockedRate", &CallRecord::lockedRate},
-    {"baudLineText", &CallRecord::baudLineText},
-    {"defaultColor", &CallRecord::defaultColor},
-    {"sfdoorsText9", &CallRecord::sfdoorsText9},
-    {"bbsName", &CallRecord::bbsName},
-    {"boardName", &CallRecord::boardName},
-    {"birthDate", &CallRecord::birthDate},
-    {"callerAlarm", &CallRecord::callerAlarm},
-    {"callerLogPath", &CallRecord::callerLogPath},
-    {"chainText4", &CallRecord::chainText4},
-    {"nodeChatStatus", &CallRecord::nodeChatStatus},
-    {"userCity", &CallRecord::userCity},
-    {"chainText9", &CallRecord::chainText9},
-    {"userinfoText9", &CallRecord::userinfoText9},
-    {"comPort", &CallRecord::comPort},
-    {"conferences", &CallRecord::conferences},
-    {"callinfoText28", &CallRecord::callinfoText28},
-    {"dailyDownloadLimitK", &CallRecord::dailyDownloadLimitK},
-    {"callinfoText27", &CallRecord::callinfoText27},
-    {"chainText18", &CallRecord::chainText18},
-    {"localDisplay", &CallRecord::localDisplay},
-    {"sfdoorsValue25", &CallRecord::sfdoorsValue25},
-    {"todayFiles", &CallRecord::todayFiles},
-    {"userinfoValue17", &CallRecord::userinfoValue17},
-    {"userinfoValue18", &CallRecord::userinfoValue18},
-    {"userinfoText16", &CallRecord::userinfoText16},
-    {"callinfoText36", &CallRecord::callinfoText36},
-    {"doorsOpened", &CallRecord::doorsOpened},
-    {"trailingLineText", &CallRecord::trailingLineText},
-    {"downloads", &CallRecord::downloads},
-    {"errorCorrecting", &CallRecord::errorCorrecting},
-    {"callinfoText10", &CallRecord::callinfoText10},
-    {"eventTime", &CallRecord::eventTime},
-    {"currentConference", &CallRecord::currentConference},
-    {"expertMode", &CallRecord::expertMode},
-    {"expirationDate", &CallRecord::expirationDate},
-    {"sfdoorsValue16", &CallRecord::sfdoorsValue16},
-    {"userFirstName", &CallRecord::userFirstName},
-    {"sfdoorsText18", &CallRecord::sfdoorsText18},
-    {"chainText17", &CallRecord::chainText17},
-    {"chainText7", &CallRecord::chainText7},
-    {"ansiCapable", &CallRecord::ansiCapable},
-    {"homePhone", &CallRecord::homePhone},
-    {"comIrq", &CallRecord::comIrq},
-    {"languageExt", &CallRecord::languageExt},
-    {"userinfoValue10", &CallRecord::userinfoValue10},
-    {"sfdoorsText23", &CallRecord::sfdoorsText23},
-    {"sfdoorsText22", &CallRecord::sfdoorsText22},
-    {"callinfoText24", &CallRecord::callinfoText24},
-    {"lastCallDate", &CallRecord::lastCallDate},
-    {"lastCallDateText", &CallRecord::lastCallDateText},
-    {"lastScanDate", &CallRecord::lastScanDate},
-    {"securityLevel", &CallRecord::securityLevel},
-    {"localMode", &CallRecord::localMode},
-    {"chainText19", &CallRecord::chainText19},
-    {"callStartTime", &CallRecord::callStartTime},
-    {"callStartMinute", &CallRecord::callStartMinute},
-    {"logonSeconds", &CallRecord::logonSeconds},
-    {"callStartText", &CallRecord::callStartText},
-    {"sfdoorsText20", &CallRecord::sfdoorsText20},
-    {"dailyFileLimit", &CallRecord::dailyFileLimit},
-    {"timeCredits", &CallRecord::timeCredits},
-    {"errorCorrectionText", &CallRecord::errorCorrectionText},
-    {"ansiOn", &CallRecord::ansiOn},
-    {"messagesLeft", &CallRecord::messagesLeft},
-    {"userName", &CallRecord::userName},
-    {"recordLocking", &CallRecord::recordLocking},
-    {"recordLockingText", &CallRecord::recordLockingText},
-    {"carrierLost", &CallRecord::carrierLost},
-    {"nodeNumber", &CallRecord::nodeNumber},
-    {"sfdoorsText19", &CallRecord::sfdoorsText19},
-    {"authorCredit", &CallRecord::authorCredit},
-    {"pageBell", &CallRecord::pageBell},
-    {"pageLength", &CallRecord::pageLength},
-    {"dataBits", &CallRecord::dataBits},
-    {"parityText", &CallRecord::parityText},
-    {"userPassword", &CallRecord::userPassword},
-    {"genPath", &CallRecord::genPath},
-    {"mainPath", &CallRecord::mainPath},
-    {"pcbDatPath", &CallRecord::pcbDatPath},
-    {"printerOn", &CallRecord::printerOn},
-    {"doorName", &CallRecord::doorName},
-    {"defaultProtocol", &CallRecord::defaultProtocol},
-    {"lastInput", &CallRecord::lastInput},
-    {"tribbsText15", &CallRecord::tribbsText15},
-    {"userinfoText12", &CallRecord::userinfoText12},
-    {"sfdoorsValue8", &CallRecord::sfdoorsValue8},
-    {"chainText6", &CallRecord::chainText6},
-    {"dropFilePath", &CallRecord::dropFilePath},
-    {"userIsSysop", &CallRecord::userIsSysop},
-    {"chainText23", &CallRecord::chainText23},
-    {"sysopFirstName", &CallRecord::sysopFirstName},
-    {"sysopFlag", &CallRecord::sysopFlag},
-    {"cursorKeyMode", &CallRecord::cursorKeyMode},
-    {"sysopLastName", &CallRecord::sysopLastName},
-    {"configSysopName", &CallRecord::configSysopName},
-    {"sfdoorsText17", &CallRecord::sfdoorsText17},
-    {"dropFileType", &CallRecord::dropFileType},
-    {"minutesAllowed", &CallRecord::minutesAllowed},
-    {"lastCallTime", &CallRecord::lastCallTime},
-    {"minutesLeftNow", &CallRecord::minutesLeftNow},
-    {"clockMinute", &CallRecord::clockMinute},
-    {"callinfoText34", &CallRecord::callinfoText34},
-    {"keyboardTimeoutSeconds", &CallRecord::keyboardTimeoutSeconds},
-    {"timesOn", &CallRecord::timesOn},
-    {"minutesUsed", &CallRecord::minutesUsed},
-    {"callinfoValue16", &CallRecord::callinfoValue16},
-    {"todayDownloadK", &CallRecord::todayDownloadK},
-    {"downloadK", &CallRecord::downloadK},
-    {"uploadK", &CallRecord::uploadK},
-    {"uploads", &CallRecord::uploads},
-    {"userComment", &CallRecord::userComment},
-    {"writeUserinfoBack", &CallRecord::writeUserinfoBack},
-    {"userRecord", &CallRecord::userRecord},
-    {"usersFilePath", &CallRecord::usersFilePath},
-    {"doorVersion", &CallRecord::doorVersion},
-    {"dataPhone", &CallRecord::dataPhone},
-    {"elapsedMinutes", &CallRecord::elapsedMinutes},
-    {"helpLineShown", &CallRecord::helpLineShown},
-    {"chatActive", &CallRecord::chatActive},
-    {"comPortText", &CallRecord::comPortText},
-    {"baudText", &CallRecord::baudText},
-    {"minutesInDoor", &CallRecord::minutesInDoor},
-    {"suppressNewline", &CallRecord::suppressNewline},
-    {"graphicsMode", &CallRecord::graphicsMode},
-    {"hangUpRequested", &CallRecord::hangUpRequested},
-    {"lastKeySeconds", &CallRecord::lastKeySeconds},
-    {"minutesLeft", &CallRecord::minutesLeft},
-    {"userLastName", &CallRecord::userLastName},
-    {"doorStartMinute", &CallRecord::doorStartMinute},
-    {"secondsLeftText", &CallRecord::secondsLeftText},
-    {"timeAdjust", &CallRecord::timeAdjust},
-    {"dorinfoSysopFirst", &CallRecord::dorinfoSysopFirst},
-    {"dorinfoSysopLast", &CallRecord::dorinfoSysopLast},
-    {"sysopName", &CallRecord::sysopName},
-    {"literalOutput", &CallRecord::literalOutput},
-    {"cursorRow", &CallRecord::cursorRow},
-    {"cursorCol", &CallRecord::cursorCol},
+// The number of rows in call_record_list.h.
+inline constexpr std::size_t kCallRecordFieldCount = 0
+#define TAMARACK_FIELD(type, name, start) +1
+#include "kit/base/call_record_list.h"
+#undef TAMARACK_FIELD
+    ;
+
+inline constexpr std::array<CallRecordField, kCallRecordFieldCount> kCallRecordFields{{
+#define TAMARACK_FIELD(type, name, start) {#name, &CallRecord::name},
+#include "kit/base/call_record_list.h"
+#undef TAMARACK_FIELD
 }};
 
+namespace call_record_detail {
+
+// The checker and the tests dereference every member: no row may lack one.
+consteval bool EveryRowNamesAMember() {
+  for (const CallRecordField& f : kCallRecordFields) {
+    if (f.name.empty()) return false;
+    if (std::visit([](auto member) { return member == nullptr; }, f.member)) return false;
+  }
+  return true;
+}
+static_assert(EveryRowNamesAMember(), "a call-record field row has no name or no member");
+
+}  // namespace call_record_detail
 }  // namespace tamarack

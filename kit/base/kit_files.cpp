@@ -31,7 +31,13 @@ auto Guarded(const fs::path& path, F&& f) {
 }  // namespace
 
 std::string ReadFileOrFail(const fs::path& path) {
-  return Guarded(path, [&] { return platform::ReadFileBytes(path); });
+  try {
+    return platform::ReadFileBytes(path);
+  } catch (const std::system_error& e) {
+    // Past the read bound: no string of the door could hold the file.
+    const int e2 = e.code().value();
+    throw RunTimeFailure(e2 == EFBIG ? err::kOutOfMemory : ErrorNumberForPath(e2, path), e.what());
+  }
 }
 
 std::vector<std::string> ReadLinesOrFail(const fs::path& path) {

@@ -1,6 +1,8 @@
 // File access for kit routines: DOS names resolved on disk, operating-system failures turned
 // into run-time failures with the kit's error numbers (53 missing file, 76 missing directory,
-// 70 denied, 61 disk full, ...).
+// 70 denied, 61 disk full, ...). A FIFO or a device where a file should be is 53, as a missing
+// file is; a file past the read bound (platform::kMaxReadBytes) is 7. Writes replace the file
+// whole (platform::WriteFileBytes), so a failure leaves the old content.
 #pragma once
 
 #include <filesystem>

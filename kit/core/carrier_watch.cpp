@@ -1,18 +1,24 @@
 // The carrier watch and the time limits.
 #include "kit/core/carrier_watch.h"
 
+#include <algorithm>
 #include <string>
 
-#include "kit/core/door_start.h"
 #include "kit/base/failure.h"
 #include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
+#include "kit/core/door_exit.h"
+#include "kit/core/door_start.h"
 #include "kit/display/colour.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"
 
 namespace tamarack {
 namespace {
+
+constexpr long kSecondsPerDay = 86400;
+// While output waits for a caller who takes nothing, the limits are looked at this often.
+constexpr std::int64_t kAwaitSliceMs = 1000;
 
 // "Keyboard timeout after 4.0 minutes . . ." for 240 seconds: the whole minutes with a leading
 // blank, then the remaining seconds in hundredths of a minute.
@@ -27,22 +33,44 @@ bool InResetWindow(long idle) {
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
+// Seconds since `reference` (seconds since midnight), counted across midnight: a reference later
+// in the day than now was taken before midnight. A clock set back by less than half a day
+// counts as no time, so that it cannot look like a day of idling.
+long SecondsSince(Door& door, Long reference) {
+  long idle = SecondsSinceMidnight(door) - static_cast<long>(reference);
+  if (idle < -kSecondsPerDay / 2) idle += kSecondsPerDay;
+  return idle < 0 ? 0 : idle;
+}
+
+// The keyboard timeout in force; one below a minute becomes five minutes.
+long KeyboardTimeout(CallRecord& r) {
+  if (r.keyboardTimeoutSeconds < 60) r.keyboardTimeoutSeconds = 300;
+  return r.keyboardTimeoutSeconds;
+}
+
+// The endings of the limits. The door is ending: output the caller does not take cannot hold
+// it any more.
+[[noreturn]] void EndIdleCall(Door& door) {
+  door.io.line.Ending();
+  NewLines(door, 2);
+  PrintAt(door, TimeoutMessage(door.record.keyboardTimeoutSeconds), 12, 0, 0, 1, 0, 0, 1, 1, 0);
+  WaitSeconds(door, 3);
+  DoorExit(door, "Y");
+}
+
+[[noreturn]] void EndTimeUsedUp(Door& door) {
+  door.io.line.Ending();
+  NewLines(door, 1);
+  PrintAt(door, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+  DoorExit(door, "Y");
+}
+
 void Watch(Door& door, Long& reference) {
   CallRecord& r = door.record;
   if (reference < 1) reference = static_cast<Long>(SecondsSinceMidnight(door));
-  const long idle = SecondsSinceMidnight(door) - reference;
-  if (r.keyboardTimeoutSeconds < 60) r.keyboardTimeoutSeconds = 300;
-  if (idle >= r.keyboardTimeoutSeconds) {
-    NewLines(door, 2);
-    PrintAt(door, TimeoutMessage(r.keyboardTimeoutSeconds), 12, 0, 0, 1, 0, 0, 1, 1, 0);
-    WaitSeconds(door, 3);
-    DoorExit(door, "Y");
-  }
-  if (r.minutesLeftNow < 2) {
-    NewLines(door, 1);
-    PrintAt(door, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
-    DoorExit(door, "Y");
-  }
+  const long idle = SecondsSince(door, reference);
+  if (idle >= KeyboardTimeout(r)) EndIdleCall(door);
+  if (r.minutesLeftNow < 2) EndTimeUsedUp(door);
   door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
   platform::SerialLine& line = door.io.line;
   // Reset the line: a modem that went quiet gets its control lines raised afresh. A line with
@@ -63,6 +91,29 @@ void Watch(Door& door, Long& reference) {
   }
 }
 
+// Output waits in the line for a caller who has stopped taking it: the door waits for the
+// caller here, between steps, a second at a time, and the time limit and the keyboard timeout
+// still end it through their ordinary endings. Idle time counts from the later of the last key
+// and the last byte the caller took. False when the carrier goes.
+bool AwaitCaller(Door& door) {
+  CallRecord& r = door.record;
+  platform::SerialLine& line = door.io.line;
+  Long takenAt = static_cast<Long>(SecondsSinceMidnight(door));
+  door.Present();
+  for (std::size_t unsent = line.Unsent(); unsent > 0;) {
+    if (line.CarrierLost()) return false;
+    UpdateTimeAccounting(r, MinuteOfDay(door));
+    long idle = SecondsSince(door, takenAt);
+    if (r.lastKeySeconds >= 1) idle = std::min(idle, SecondsSince(door, r.lastKeySeconds));
+    if (idle >= KeyboardTimeout(r)) EndIdleCall(door);
+    if (r.minutesLeftNow < 2) EndTimeUsedUp(door);
+    line.Flush(kAwaitSliceMs);
+    if (line.Unsent() < unsent) takenAt = static_cast<Long>(SecondsSinceMidnight(door));
+    unsent = line.Unsent();
+  }
+  return !line.CarrierLost();
+}
+
 }  // namespace
 
 void CheckTimeLimits(Door& door, Long& reference) {
@@ -73,6 +124,8 @@ void CheckTimeLimits(Door& door, Long& reference) {
 void CarrierCheck(Door& door) {
   LocationScope scope(door.kit.location, 9901);
   WithCatchAll(door, true, [&] {
+    // Raised for output the caller has not taken: wait for the caller, unless the carrier goes.
+    if (door.io.line.Event().ForStall() && AwaitCaller(door)) return;
     CallRecord& r = door.record;
     if (r.exitOnCarrierLoss == 0) {
       r.carrierLost = 1;

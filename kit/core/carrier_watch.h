@@ -1,5 +1,6 @@
 // The carrier watch and the time limits: a lost carrier, an idle keyboard or used-up time end
-// the door; an idle line is reset twice.
+// the door; an idle line is reset twice; output waiting for a caller who takes nothing is
+// waited for between steps, with the limits still in force.
 #pragma once
 
 #include "kit/base/door.h"
@@ -7,6 +8,7 @@
 namespace tamarack {
 
 // Run by the input engine on every pass with lastKeySeconds as `reference`; may end the door.
+// Idle time counts across midnight.
 void CheckTimeLimits(Door& door, Long& reference);
 
 }  // namespace tamarack

@@ -1,6 +1,7 @@
 // Shutdown and return to the BBS.
 #include <string>
 
+#include "kit/core/door_exit.h"
 #include "kit/core/door_start.h"
 #include "kit/base/failure.h"
 #include "kit/base/timekeeping.h"
@@ -8,6 +9,7 @@
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"
 #include "kit/dropfiles/dispatch.h"
+#include "kit/dropfiles/formats.h"
 
 namespace tamarack {
 namespace {
@@ -53,7 +55,7 @@ void HangUp(Door& door) {
   const std::string choice = UpperAscii(farewell);
   int exitCode = 0;
   // A local run returns to the system without touching a drop file or a line.
-  if (door.kit.commandLine.find("LOCAL") != std::string::npos) {
+  if (door.kit.localRun) {
     door.io.screen.NewLine();
     door.io.screen.Print("Returning you to DOS");
     door.io.screen.NewLine();
@@ -73,7 +75,7 @@ void HangUp(Door& door) {
   }
   door.CheckEvents();
   if (r.hangUpRequested == 1) {
-    exitCode = (r.dropFileType == 4 || r.dropFileType == 8) ? 1 : 62;
+    exitCode = HangUpExitCode(r.dropFileType);
     HangUp(door);
   }
   // The line goes back as it was found: after an ordinary exit the caller stays connected.

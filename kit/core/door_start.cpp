@@ -1,6 +1,8 @@
 // Start-up and configuration.
+#include "kit/core/door_exit.h"
 #include "kit/core/door_start.h"
 
+#include "kit/base/command_line.h"
 #include "kit/base/failure.h"
 #include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
@@ -41,7 +43,7 @@ void LocalMessage(Door& door, std::string_view text) {
 
 void StartUp(Door& door, LocationScope& scope) {
   CallRecord& r = door.record;
-  // 1. The operating system (kernels before 3 are not supported).
+  // The operating system (kernels before 3 are not supported).
   if (door.io.system.OsVersion().first < 3) {
     door.io.screen.Bell();
     door.io.screen.ClearArea();
@@ -51,50 +53,54 @@ void StartUp(Door& door, LocationScope& scope) {
     WaitSeconds(door, 3);
     DoorExit(door, "N");
   }
-  SetFieldsEveryRunSets(door);  // 2.
-  // 3. The command line and the IRQ option.
-  const std::string line = UpperAscii(TrimLeft(door.io.system.CommandLine()));
-  door.kit.commandLine = line;
-  if (const auto slash = line.find('/'); slash != std::string::npos) {
-    if (line.find("%IRQ%") != std::string::npos) {
-      r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
-    } else {
-      r.comIrq = IntValue(line.substr(slash + 1, 1));
-    }
+  SetFieldsEveryRunSets(door);
+  // The command line: the IRQ option, the configuration path, a local run.
+  const CommandLineParts command = ParseCommandLine(door.io.system.CommandLine());
+  door.kit.commandLine = command.text;
+  door.kit.configPath = command.configPath;
+  door.kit.localRun = command.local;
+  if (command.irq == IrqOption::kEnvironment) {
+    r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
+  } else if (command.irq == IrqOption::kGiven) {
+    r.comIrq = IntValue(command.irqText);
   }
-  // 4. The configuration path.
-  door.kit.configPath = Trim(line.substr(0, line.find(' ')));
-  if (line.find("LOCAL") != std::string::npos) {
-    SetLocalRunValues(door);  // 5.
+  if (command.local) {
+    SetLocalRunValues(door);
   } else {
-    if (door.kit.configPath.empty()) {  // 6.
+    if (door.kit.configPath.empty()) {
       door.io.screen.ClearArea();
       door.io.screen.Bell();
       ErrorBanner(door);
       door.io.screen.SetCursor(20, 20);
-      door.io.screen.Print("No Configuration file has been specified!");
+      door.io.screen.Print(kNoConfigurationMessage);
+      door.io.system.SysopNotice(
+          "Tamarack: no configuration file given on the command line "
+          "(CONFIG [DROPFILE] [/IRQ] [LOCAL])\n");
       WaitSeconds(door, 3);
       throw DoorEnd{0};
     }
-    // 7-10.
     if (ReadConfigurationAndDropFile(door, scope) == DropFileDispatch::kUnrecognised) {
       door.io.screen.Bell();
       door.io.screen.NewLine();
-      LocalMessage(door,
-                   "Configuration error!  You must specify the path to one of the following:");
-      LocalMessage(door, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
-      LocalMessage(door, "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS.");
+      for (std::string_view text : kUnrecognisedDropFileMessage) LocalMessage(door, text);
+      std::string names;
+      for (std::size_t i = 1; i < std::size(kUnrecognisedDropFileMessage); ++i) {
+        names += " " + std::string(kUnrecognisedDropFileMessage[i]);
+      }
+      door.io.system.SysopNotice("Tamarack: drop file \"" + r.dropFilePath +
+                                 "\" not recognised; its name must be one of" + names + "\n");
       WaitSeconds(door, 3);
       throw DoorEnd{0};
     }
   }
-  // 11-12. The first name from the full name; local exactly when the connection says so.
+  // The first name from the full name; local exactly when the connection says so.
   DeriveFirstNameAndLocalMode(door);
   door.kit.securityLevelAtStart = r.securityLevel;
-  // 13. Both screens cleared; the line is not open yet, so the caller sees nothing.
+  // Both screens cleared; the line is not open yet, so the caller sees nothing.
   ClearScreen(door, 0);
-  if (r.localMode == 1) return;  // 14.
-  // 15-16. The caller's line and its carrier event.
+  if (r.localMode == 1) return;
+  // The caller's line and its carrier event.
+  door.io.system.NoteLineOpened();
   door.io.line.Open(platform::LineSettings{r.comPort, r.comIrq, 8, 0, 0, 2});
   door.io.line.Event().Install([&door] { CarrierCheck(door); });
   door.io.line.Event().Enable();

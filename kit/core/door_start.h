@@ -1,5 +1,5 @@
-// Start-up and shutdown: DoorStart reads the command line, the configuration and the drop
-// file and opens the line; DoorExit writes the drop file back, releases the line and ends.
+// Start-up: DoorStart reads the command line, the configuration and the drop file and opens
+// the line.
 #pragma once
 
 #include <string_view>
@@ -10,12 +10,18 @@ namespace tamarack {
 
 void DoorStart(Door& door);
 
+// Start-up's messages on the local screen, shared with the drop-file checker.
+inline constexpr std::string_view kNoConfigurationMessage =
+    "No Configuration file has been specified!";
+inline constexpr std::string_view kUnrecognisedDropFileMessage[] = {
+    "Configuration error!  You must specify the path to one of the following:",
+    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+    "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS.",
+};
+
 // The fields start-up sets on every run: the time adjustment, the door's start time, the first
 // keyboard reference, the carrier flags.
 void SetFieldsEveryRunSets(Door& door);
-
-// Ends the door (throws DoorEnd). `farewell`: "Y" farewell lines, "G" hang-up exit, else none.
-[[noreturn]] void DoorExit(Door& door, std::string_view farewell);
 
 // The carrier event's handler: ends the door (or, when exitOnCarrierLoss is 0, goes on
 // locally).

@@ -75,9 +75,10 @@ void ClearScreen(Door& door, int bg) {
     const std::string clear = ClearSequence(bg, r.ansiOn);
     if (r.localMode == 0) door.io.line.Transmit(r.ansiCapable == -1 ? clear : std::string("\f"));
     // The local screen always gets the ANSI form, whatever the caller's terminal takes.
-    if (r.localDisplay == -1) {
-      door.io.screen.SetCursor(1, 1);
-      door.io.console.Write(clear + kLineEnd);
+    {
+      const LocalOutput local = door.Local();
+      local.screen.SetCursor(1, 1);
+      local.console.Write(clear + kLineEnd);
     }
     // Also with the display off: the time fields must be current from the first clear on.
     StatusBar(door);
@@ -92,11 +93,12 @@ void ClrEol(Door& door, int row, int col, int bg) {
     scope.Pass(9104);
     const std::string erase = ClrEolSequence(bg, r.ansiOn);
     scope.Pass(9111);
-    if (r.localDisplay == -1) {
+    {
       scope.Pass(9112);
-      door.io.screen.SetCursor(row, col);
+      const LocalOutput local = door.Local();
+      local.screen.SetCursor(row, col);
       scope.Pass(9116);
-      door.io.console.Write(erase + kLineEnd);
+      local.console.Write(erase + kLineEnd);
     }
     scope.Pass(9117);
     if (r.localMode == 0) {

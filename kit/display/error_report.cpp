@@ -57,10 +57,14 @@ std::string ErrorLogLine(int errNum, int errorLocation, const std::string& date,
          " ON " + date + " AT " + time + "\r\n";
 }
 
-void ErrorReport(Door& door, int errNum, int errorLocation) {
+void ErrorReport(Door& door, int errNum, int errorLocation, std::string_view detail) {
   if (door.kit.reportingError) throw DoorEnd{0};  // never a second report
   door.kit.reportingError = true;
   const std::string message = ErrorMessage(errNum);
+  door.io.system.SysopNotice("Tamarack: " + message + " (error " + Decimal(errNum) +
+                             " at location " + Decimal(errorLocation) + ")" +
+                             (detail.empty() ? "" : ": " + std::string(detail)) +
+                             "; logged in TAMRAK.ERR\n");
   // On the local screen only: nothing goes to the caller.
   try {
     platform::TextScreen& screen = door.io.screen;
@@ -100,14 +104,18 @@ void ErrorReport(Door& door, int errNum, int errorLocation) {
 
 void ReportCurrentFailure(Door& door, const std::exception_ptr& failure, bool clearFirst) {
   int location = door.kit.location;
+  std::string detail;
   try {
     std::rethrow_exception(failure);
   } catch (const RunTimeFailure& f) {
     if (f.location != RunTimeFailure::kNoLocation) location = f.location;
+    detail = f.detail;
+  } catch (const std::exception& e) {
+    detail = e.what();
   } catch (...) {
   }
   if (clearFirst) door.io.screen.ClearArea();
-  ErrorReport(door, CurrentErrorNumber(failure), location);
+  ErrorReport(door, CurrentErrorNumber(failure), location, detail);
 }
 
 }  // namespace tamarack

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kit/base/door.h"
@@ -26,7 +27,10 @@ void ErrorBanner(Door& door);
 // ends), appends its line to TAMRAK.ERR and ends the door with exit code 0. When the log cannot
 // be written, the text goes to the standard error stream instead. Never returns; a failure
 // while a report runs ends the door at once without a second report.
-[[noreturn]] void ErrorReport(Door& door, int errNum, int errorLocation);
+// `detail` (what failed, e.g. the file and the system's reason) goes with the message to a
+// sysop who has no local screen (System::SysopNotice).
+[[noreturn]] void ErrorReport(Door& door, int errNum, int errorLocation,
+                              std::string_view detail = {});
 
 // The catch-all of a kit module: hands the failure being handled to ErrorReport with its
 // error number and the location code of the failing place. `clearFirst` clears the local

@@ -228,9 +228,10 @@ void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int b
     }
 
     scope.Pass(4475);
-    if (r.localDisplay == -1) {
-      door.io.screen.SetCursor(atRow, atCol);
-      door.io.console.Write(output);
+    {
+      const LocalOutput local = door.Local();
+      local.screen.SetCursor(atRow, atCol);
+      local.console.Write(output);
     }
     scope.Pass(4476);
     if (r.localMode == 0) {
@@ -241,7 +242,7 @@ void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int b
     scope.Pass(4477);
     r.cursorCol = static_cast<Int>(std::min<std::size_t>(80, atCol + plainLength));
     if (newline != 0) NewLines(door, 1);
-    door.io.screen.SetColour(15, 0);
+    door.Local().screen.SetColour(15, 0);
     r.literalOutput = 0;
   });
 }
@@ -253,10 +254,11 @@ void NewLines(Door& door, int count) {
     CallRecord& r = door.record;
     // The line ended is the tracked one: after text that filled column 80 the console's cursor
     // has already gone on to the next row.
-    if (r.localDisplay == -1) door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
+    platform::TextScreen& local = door.Local().screen;
+    local.SetCursor(r.cursorRow, r.cursorCol);
     for (int i = 0; i < count; ++i) {
       if (r.localMode == 0) door.io.line.Transmit(kLineEnd);
-      if (r.localDisplay == -1) door.io.screen.NewLine();
+      local.NewLine();
       int nextRow = r.cursorRow + 1;
       if (nextRow > 23) {
         nextRow = 23;

@@ -78,7 +78,7 @@ void Repaint(Door& door, std::span<const std::uint16_t> image, LocationScope& sc
     if (row < kRows) {
       // A full row leaves the console device's cursor already on the next row; the line end
       // goes from the tracked position, so the text area does not scroll under the repaint.
-      door.io.screen.SetCursor(door.record.cursorRow, door.record.cursorCol);
+      door.Local().screen.SetCursor(door.record.cursorRow, door.record.cursorCol);
       NewLines(door, 1);
     }
     pending.clear();

@@ -9,17 +9,14 @@ namespace tamarack {
 
 static_assert(platform::kScreenRows * platform::kScreenCols == kTextScreenWords);
 
-void CopyTextScreen(Door& door, std::span<std::uint16_t> destination, int, int) {
-  if (destination.size() < kTextScreenWords) {
+void ScreenSave(Door& door, std::span<std::uint16_t> image, int, int) {
+  LocationScope scope(door.kit.location, 0);
+  if (image.size() < kTextScreenWords) {
     throw RunTimeFailure(err::kSubscriptOutOfRange, "screen image too small", 0);
   }
-  const auto page = door.io.screen.TextPage();
-  std::copy(page.begin(), page.end(), destination.begin());
-}
-
-void ScreenSave(Door& door, std::span<std::uint16_t> image, int page, int fastCopy) {
-  LocationScope scope(door.kit.location, 0);
-  CopyTextScreen(door, image, page, fastCopy);
+  // With the local display off, the screen as it would be shown.
+  const auto page = door.Local().screen.TextPage();
+  std::copy(page.begin(), page.end(), image.begin());
 }
 
 }  // namespace tamarack

@@ -17,6 +17,5 @@ inline constexpr std::size_t kTextScreenWords = 2000;
 // wait for (no retrace: reading the model never disturbs the picture), every copy is a block
 // copy. An image smaller than kTextScreenWords is a run-time failure (location 0).
 void ScreenSave(Door& door, std::span<std::uint16_t> image, int page, int fastCopy);
-void CopyTextScreen(Door& door, std::span<std::uint16_t> destination, int page, int fastCopy);
 
 }  // namespace tamarack

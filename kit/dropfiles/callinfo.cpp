@@ -8,6 +8,7 @@
 #include "kit/base/failure.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
+#include "platform/files.h"
 
 namespace tamarack {
 namespace {
@@ -114,15 +115,13 @@ constexpr LineOut kWrite[] = {
     {Out::kText, &R::callinfoText36},
 };
 
+constexpr TextReader kReader{DropFileType::kCallinfo, kLocus};
+constexpr int kWriteLocus = 9917;
+
 }  // namespace
 
-void ReadCallinfo(Door& door) {
-  LocationScope scope(door.kit.location, kLocus);
-  CallRecord& r = door.record;
-  r.dropFileType = 4;
-  CheckDropFile(door, r.dropFilePath, kLocus);
-  const LineTable t = ReadLineTable(door, r.dropFilePath, kLines, true);
-
+void ParseCallinfo(CallRecord& r, std::string_view bytes, const ReadContext&) {
+  const LineTable t = LineTableOf(bytes, kLines, true);
   ApplyLines(r, t, kRead);
   r.connectRate = t[2];
   for (const auto& [code, rate] : kRateCodes) {
@@ -154,9 +153,16 @@ void ReadCallinfo(Door& door) {
   r.localDisplay = -1;
 }
 
+std::string CallinfoBytes(const CallRecord& r) {
+  return platform::JoinCrLf(LinesFor(r, kWrite));
+}
+
+void ReadCallinfo(Door& door) {
+  ReadTextDropFile(door, door.record.dropFilePath, kReader, ParseCallinfo);
+}
+
 void WriteCallinfo(Door& door) {
-  LocationScope scope(door.kit.location, 9917);
-  WriteDropFileLines(door, door.record.dropFilePath, LinesFor(door.record, kWrite));
+  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, CallinfoBytes});
 }
 
 }  // namespace tamarack

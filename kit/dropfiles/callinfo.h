@@ -2,9 +2,18 @@
 // a one-digit code.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kit/base/door.h"
+#include "kit/dropfiles/common.h"
 
 namespace tamarack {
+
+// The fields of a CALLINFO.BBS's bytes.
+void ParseCallinfo(CallRecord& r, std::string_view bytes, const ReadContext& at);
+// The bytes CALLINFO.BBS is written back with: always all 36 lines.
+std::string CallinfoBytes(const CallRecord& r);
 
 // Reads dropFilePath into the call record; location 20.
 void ReadCallinfo(Door& door);

@@ -36,15 +36,12 @@ Int MinutesOfSeconds(std::string_view entry) {
   return RoundToInt(static_cast<double>(LongValue(entry) / 60));
 }
 
+constexpr TextReader kReader{DropFileType::kChainTxt, kLocus};
+
 }  // namespace
 
-void ReadChainTxt(Door& door) {
-  LocationScope scope(door.kit.location, kLocus);
-  CallRecord& r = door.record;
-  r.dropFileType = 5;
-  CheckDropFile(door, r.dropFilePath, kLocus);
-  const LineTable t = ReadLineTable(door, r.dropFilePath, kLines, true);
-
+void ParseChainTxt(CallRecord& r, std::string_view bytes, const ReadContext& at) {
+  const LineTable t = LineTableOf(bytes, kLines, true);
   ApplyLines(r, t, kRead);
   if (t[14].find('1') != std::string::npos) r.ansiOn = -1;
   r.minutesLeft = MinutesOfSeconds(t[16]);
@@ -53,7 +50,11 @@ void ReadChainTxt(Door& door) {
 
   r.localDisplay = -1;
   r.nodeNumber = 1;
-  SetCallStartFromClock(door);
+  SetCallStartFrom(r, at.time);
+}
+
+void ReadChainTxt(Door& door) {
+  ReadTextDropFile(door, door.record.dropFilePath, kReader, ParseChainTxt);
 }
 
 }  // namespace tamarack

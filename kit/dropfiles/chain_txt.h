@@ -2,9 +2,15 @@
 // back.
 #pragma once
 
+#include <string_view>
+
 #include "kit/base/door.h"
+#include "kit/dropfiles/common.h"
 
 namespace tamarack {
+
+// The fields of a CHAIN.TXT's bytes; the call began at the time of day it was read.
+void ParseChainTxt(CallRecord& r, std::string_view bytes, const ReadContext& at);
 
 // Reads dropFilePath into the call record; location 130.
 void ReadChainTxt(Door& door);

@@ -25,7 +25,11 @@ void CheckDropFile(Door& door, std::string_view path, int locus) {
 }
 
 std::vector<std::string> ReadLineTable(Door& door, std::string_view path, int count, bool trim) {
-  std::vector<std::string> lines = ReadLinesOrFail(door.PathFor(path));
+  return LineTableOf(ReadFileOrFail(door.PathFor(path)), count, trim);
+}
+
+LineTable LineTableOf(std::string_view bytes, int count, bool trim) {
+  std::vector<std::string> lines = platform::SplitTextLines(bytes);
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
   if (lines.size() > wanted) lines.resize(wanted);
   if (trim) {
@@ -42,6 +46,24 @@ Int YesFlag(std::string_view entry) {
 
 void WriteDropFileLines(Door& door, std::string_view path, const std::vector<std::string>& lines) {
   WriteFileOrFail(door.PathFor(path), platform::JoinCrLf(lines));
+}
+
+ReadContext ReadContextOf(Door& door, std::string_view path) {
+  return ReadContext{std::string(path), TimeText(door), DateText(door), MinuteOfDay(door)};
+}
+
+std::string OpenTextDropFile(Door& door, std::string_view path, const TextReader& reader,
+                             const ReadContext& at) {
+  CallRecord& r = door.record;
+  r.dropFileType = ToInt(reader.type);
+  if (reader.beforeCheck != nullptr) reader.beforeCheck(r, at);
+  CheckDropFile(door, path, reader.locus);
+  return ReadFileOrFail(door.PathFor(path));
+}
+
+void WriteTextDropFile(Door& door, std::string_view path, const TextWriter& writer) {
+  LocationScope scope(door.kit.location, writer.locus);
+  WriteFileOrFail(door.PathFor(path), writer.bytes(door.record));
 }
 
 void ApplyLines(CallRecord& record, const LineTable& table, std::span<const LineIn> rules) {
@@ -118,8 +140,12 @@ Int CallMinuteOf(std::string_view time) {
 }
 
 void SetCallStartFromClock(Door& door) {
-  door.record.callStartTime = TimeText(door).substr(0, 5);
-  door.record.callStartMinute = CallMinuteOf(door.record.callStartTime);
+  SetCallStartFrom(door.record, TimeText(door));
+}
+
+void SetCallStartFrom(CallRecord& r, std::string_view timeOfDay) {
+  r.callStartTime = std::string(LeftOf(timeOfDay, 5));
+  r.callStartMinute = CallMinuteOf(r.callStartTime);
 }
 
 }  // namespace tamarack

@@ -1,5 +1,5 @@
 // What every drop-file reader and writer shares: the existence check, the line table of the
-// text formats, the value rules, the writing pattern.
+// text formats, the value rules, the reading and writing pattern.
 #pragma once
 
 #include <span>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kit/base/door.h"
+#include "kit/base/failure.h"
+#include "kit/dropfiles/formats.h"
 
 namespace tamarack {
 
@@ -29,6 +31,52 @@ void WriteDropFileLines(Door& door, std::string_view path, const std::vector<std
 
 // A line table as ReadLineTable gives it.
 using LineTable = std::vector<std::string>;
+
+// Lines 1..count of text bytes as ReadLineTable takes them from a file.
+LineTable LineTableOf(std::string_view bytes, int count, bool trim);
+
+// What a parse takes besides the file's bytes: the path it was read from, as the record holds
+// it (DORINFOx.DEF's node number is in it), and the time of day the reading began.
+struct ReadContext {
+  std::string path;
+  std::string time;  // "HH:MM:SS"
+  std::string date;  // "MM-DD-YYYY"
+  int minuteOfDay = 0;
+};
+
+ReadContext ReadContextOf(Door& door, std::string_view path);
+
+// How a text drop file is read: the type the record gets, the location code in force while it
+// is read, and what is set before the existence check (so that it holds after a failed read).
+struct TextReader {
+  DropFileType type;
+  int locus;
+  void (*beforeCheck)(CallRecord&, const ReadContext&) = nullptr;
+};
+
+// The readers' preamble: the type, what comes before the check, the existence check, then the
+// file's bytes.
+std::string OpenTextDropFile(Door& door, std::string_view path, const TextReader& reader,
+                             const ReadContext& at);
+
+// A text reader from start to end: `reader.locus` in force, the preamble, then `parse` of the
+// bytes into the record (what it returns is returned).
+template <typename Parse>
+auto ReadTextDropFile(Door& door, std::string_view path, const TextReader& reader, Parse parse) {
+  LocationScope scope(door.kit.location, reader.locus);
+  const ReadContext at = ReadContextOf(door, path);
+  const std::string bytes = OpenTextDropFile(door, path, reader, at);
+  return parse(door.record, std::string_view(bytes), at);
+}
+
+// How a text drop file is written: the location code in force and the file's bytes.
+struct TextWriter {
+  int locus;
+  std::string (*bytes)(const CallRecord&);
+};
+
+// Writes the file `path` names from the record, in one pass.
+void WriteTextDropFile(Door& door, std::string_view path, const TextWriter& writer);
 
 // A call-record field a line is read into or written from.
 using FieldRef = std::variant<Int CallRecord::*, Long CallRecord::*, Text CallRecord::*>;
@@ -66,5 +114,7 @@ std::string_view MidOf(std::string_view text, std::size_t start, std::size_t n);
 Int CallMinuteOf(std::string_view time);
 // callStartTime and callStartMinute from the time of day.
 void SetCallStartFromClock(Door& door);
+// The same from a time of day "HH:MM:SS".
+void SetCallStartFrom(CallRecord& r, std::string_view timeOfDay);
 
 }  // namespace tamarack

@@ -12,6 +12,7 @@ enum class DropFileDispatch { kRead, kUnrecognised };
 // file's name selects, passing `scope` through the location codes as it goes.
 DropFileDispatch ReadConfigurationAndDropFile(Door& door, LocationScope& scope);
 
+// kNone: the format is never written back (CHAIN.TXT, GTUSER.BBS, DOOR32.SYS).
 enum class DropFileWrite { kWritten, kNone, kUnknownType };
 
 // Writes the drop file back with the writer for `dropFileType`.

@@ -6,6 +6,7 @@
 #include "kit/base/failure.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
+#include "platform/files.h"
 
 namespace tamarack {
 namespace {
@@ -125,15 +126,13 @@ constexpr LineOut kWriteLast[] = {
 
 constexpr std::array<const char*, 4> kPorts{"COM1:", "COM2:", "COM3:", "COM4:"};
 
+constexpr TextReader kReader{DropFileType::kDoorSys, kLocus};
+constexpr int kWriteLocus = 9919;
+
 }  // namespace
 
-void ReadDoorSys(Door& door) {
-  LocationScope scope(door.kit.location, kLocus);
-  CallRecord& r = door.record;
-  r.dropFileType = 3;
-  CheckDropFile(door, r.dropFilePath, kLocus);
-  const LineTable t = ReadLineTable(door, r.dropFilePath, kLines, true);
-
+void ParseDoorSys(CallRecord& r, std::string_view bytes, const ReadContext& at) {
+  const LineTable t = LineTableOf(bytes, kLines, true);
   r.comPortText = t[1];
   r.baudText = t[2];
   r.connectRate = t[2];
@@ -153,12 +152,10 @@ void ReadDoorSys(Door& door) {
   r.ansiOn = r.graphicsMode == "GR" ? -1 : 0;
   r.userIsSysop = r.userRecord == 1 ? 1 : 0;
   r.callStartMinute = CallMinuteOf(r.callStartTime);
-  if (r.callStartTime.empty()) SetCallStartFromClock(door);
+  if (r.callStartTime.empty()) SetCallStartFrom(r, at.time);
 }
 
-void WriteDoorSys(Door& door) {
-  LocationScope scope(door.kit.location, 9919);
-  const CallRecord& r = door.record;
+std::string DoorSysBytes(const CallRecord& r) {
   std::vector<std::string> lines = LinesFor(r, kWriteFirst);
   bool complete = true;
   for (Text R::*field : kWriteOptional) {
@@ -171,7 +168,23 @@ void WriteDoorSys(Door& door) {
   if (complete) {
     for (const std::string& line : LinesFor(r, kWriteLast)) lines.push_back(line);
   }
-  WriteDropFileLines(door, r.dropFilePath, lines);
+  return platform::JoinCrLf(lines);
+}
+
+void ReadDoorSys(Door& door) {
+  ReadDoorSysAt(door, door.record.dropFilePath);
+}
+
+void ReadDoorSysAt(Door& door, std::string_view path) {
+  ReadTextDropFile(door, path, kReader, ParseDoorSys);
+}
+
+void WriteDoorSys(Door& door) {
+  WriteDoorSysAt(door, door.record.dropFilePath);
+}
+
+void WriteDoorSysAt(Door& door, std::string_view path) {
+  WriteTextDropFile(door, path, {kWriteLocus, DoorSysBytes});
 }
 
 }  // namespace tamarack

@@ -6,6 +6,7 @@
 #include "kit/base/failure.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
+#include "platform/files.h"
 
 namespace tamarack {
 namespace {
@@ -50,15 +51,13 @@ constexpr LineOut kWrite[] = {
 
 constexpr std::array<const char*, 4> kPorts{"COM1", "COM2", "COM3", "COM4"};
 
+constexpr TextReader kReader{DropFileType::kDorinfo, kLocus};
+constexpr int kWriteLocus = 9920;
+
 }  // namespace
 
-void ReadDorinfo(Door& door) {
-  LocationScope scope(door.kit.location, kLocus);
-  CallRecord& r = door.record;
-  r.dropFileType = 6;
-  CheckDropFile(door, r.dropFilePath, kLocus);
-  const LineTable t = ReadLineTable(door, r.dropFilePath, kLines, true);
-
+void ParseDorinfo(CallRecord& r, std::string_view bytes, const ReadContext& at) {
+  const LineTable t = LineTableOf(bytes, kLines, true);
   ApplyLines(r, t, kReadFirst);
   if (const auto blank = r.baudLineText.find(' '); blank != std::string::npos) {
     r.connectRate = r.baudLineText.substr(0, blank);
@@ -79,21 +78,27 @@ void ReadDorinfo(Door& door) {
   r.ansiOn = TrimLeft(r.graphicsMode) == "0" ? 0 : -1;
 
   // The x of DORINFOx.DEF: the 8th of the path's last 12 characters.
-  r.nodeNumber = IntValue(MidOf(Right(r.dropFilePath, 12), 8, 1));
+  r.nodeNumber = IntValue(MidOf(Right(at.path, 12), 8, 1));
   if (r.nodeNumber < 1) r.nodeNumber = 1;
   r.localDisplay = -1;
   r.lockedRate = r.connectRate;
-  SetCallStartFromClock(door);
+  SetCallStartFrom(r, at.time);
   r.timesOn = 1;
   r.lastCallDate = "01-01-80";
 }
 
-void WriteDorinfo(Door& door) {
-  LocationScope scope(door.kit.location, 9920);
-  const CallRecord& r = door.record;
+std::string DorinfoBytes(const CallRecord& r) {
   std::vector<std::string> lines = LinesFor(r, kWrite);
   if (!r.trailingLineText.empty()) lines.push_back(r.trailingLineText);
-  WriteDropFileLines(door, r.dropFilePath, lines);
+  return platform::JoinCrLf(lines);
+}
+
+void ReadDorinfo(Door& door) {
+  ReadTextDropFile(door, door.record.dropFilePath, kReader, ParseDorinfo);
+}
+
+void WriteDorinfo(Door& door) {
+  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, DorinfoBytes});
 }
 
 }  // namespace tamarack

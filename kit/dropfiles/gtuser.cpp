@@ -5,10 +5,9 @@
 #include <array>
 
 #include "kit/base/failure.h"
-#include "kit/base/kit_files.h"
-#include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
+#include "kit/dropfiles/config.h"
 #include "platform/files.h"
 
 namespace tamarack {
@@ -39,14 +38,12 @@ std::array<std::size_t, 10> BlankPositions(std::string_view line) {
   return p;
 }
 
+constexpr TextReader kReader{DropFileType::kGtuser, kLocus};
+
 }  // namespace
 
-void ReadGtuser(Door& door) {
-  LocationScope scope(door.kit.location, kLocus);
-  CallRecord& r = door.record;
-  r.dropFileType = 9;
-  CheckDropFile(door, r.dropFilePath, kLocus);
-  const std::vector<std::string> lines = ReadLinesOrFail(door.PathFor(r.dropFilePath));
+void ParseGtuser(CallRecord& r, std::string_view bytes, const ReadContext& at) {
+  const std::vector<std::string> lines = platform::SplitTextLines(bytes);
   if (lines.empty()) {
     throw RunTimeFailure(err::kInputPastEnd, "GTUSER.BBS: empty file", kLocus);
   }
@@ -77,12 +74,21 @@ void ReadGtuser(Door& door) {
   r.callStartTime = std::string(Right(line, 5));
   r.callStartMinute = CallMinuteOf(r.callStartTime);
   // Minutes since the call began; a call that began before midnight counts across it.
-  int elapsed = MinuteOfDay(door) - r.callStartMinute;
+  int elapsed = at.minuteOfDay - r.callStartMinute;
   if (elapsed < 0) elapsed += 1440;
   // Rounded once, into the field: the limits may be fractional or beyond its range.
   const double allowed = std::min(NumericValue(field(8)), NumericValue(field(9)));
   r.minutesLeft = RoundToInt(allowed - elapsed);
   r.localDisplay = -1;
+}
+
+void ReadGtuser(Door& door) {
+  ReadTextDropFile(door, door.record.dropFilePath, kReader, ParseGtuser);
+}
+
+void ReadGtuserConfigured(Door& door, const std::vector<std::string>& config) {
+  ApplyGtuserConfiguration(door, config);
+  ReadGtuser(door);
 }
 
 }  // namespace tamarack

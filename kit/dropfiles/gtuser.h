@@ -2,12 +2,22 @@
 // the call; never written back. The port and node come from the door configuration file.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "kit/base/door.h"
+#include "kit/dropfiles/common.h"
 
 namespace tamarack {
 
-// Reads dropFilePath into the call record; location 45. A line with too few blanks is a
-// run-time failure 5, an empty file 62.
+// The fields of a GTUSER.BBS's bytes; the minutes left count from `at.minuteOfDay`. A line
+// with too few blanks is a run-time failure 5, an empty file 62.
+void ParseGtuser(CallRecord& r, std::string_view bytes, const ReadContext& at);
+
+// Reads dropFilePath into the call record; location 45.
 void ReadGtuser(Door& door);
+// As the dispatch reads it: the port and node of configuration lines 5 and 6 first.
+void ReadGtuserConfigured(Door& door, const std::vector<std::string>& config);
 
 }  // namespace tamarack

@@ -6,6 +6,7 @@
 #include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
+#include "kit/dropfiles/formats.h"
 #include "kit/dropfiles/pcboard_io.h"
 
 namespace tamarack {
@@ -24,6 +25,9 @@ constexpr int kWriteUsersSysLog = 180;
 constexpr int kWriteUsersSysRecord = 9930;
 
 constexpr std::size_t kPcboardDatLines = 119;
+
+constexpr Int kPcboardSysType = ToInt(DropFileType::kPcboardSys);
+constexpr Int kUsersSysType = ToInt(DropFileType::kUsersSys);
 
 // Record 1 of a fixed-record file, which must be there whole.
 std::string FirstRecord(Door& door, const std::string& dosPath, std::size_t length) {
@@ -59,18 +63,19 @@ void WriteCallerLog(Door& door) {
 void ReadPcboardSys(Door& door, LocationScope& scope) {
   scope.Pass(kReadPcboardSysRecord);
   CallRecord& r = door.record;
-  r.dropFileType = 1;
+  r.dropFileType = kPcboardSysType;
   CheckDropFile(door, r.dropFilePath, kReadPcboardSysRecord);
-  SetFromPcboardSysOrEnd(door, FirstRecord(door, r.dropFilePath, kPcboardSysLength), 1);
+  SetFromPcboardSysOrEnd(door, FirstRecord(door, r.dropFilePath, kPcboardSysLength),
+                         kPcboardSysType);
   ReadPcboardDat(door);
   scope.Pass(kReadPcboardSysUsers);
-  SetFromUsersFileRecord(door, 1);
+  SetFromUsersFileRecord(door, kPcboardSysType);
 }
 
 void ReadUsersSys(Door& door, LocationScope& scope) {
   scope.Pass(kReadUsersSysPcboard);
   CallRecord& r = door.record;
-  r.dropFileType = 2;
+  r.dropFileType = kUsersSysType;
   const std::string pcboardSys = ReadHeadOrFail(
       door.PathFor(BesideUsersSys(r.dropFilePath, "PCBOARD.SYS")), kPcboardSysLength);
   if (pcboardSys.size() < kPcboardSysLength) {
@@ -80,10 +85,10 @@ void ReadUsersSys(Door& door, LocationScope& scope) {
     WaitSecondsOrKey(door, 4);
     throw DoorEnd{0};
   }
-  SetFromPcboardSysOrEnd(door, pcboardSys, 2);
+  SetFromPcboardSysOrEnd(door, pcboardSys, kUsersSysType);
   ReadPcboardDat(door);
   scope.Pass(kReadUsersSysUsers);
-  SetFromUsersFileRecord(door, 2);
+  SetFromUsersFileRecord(door, kUsersSysType);
   scope.Pass(kReadUsersSysRecord);
   door.kit.pcboard.usersSys = FirstRecord(door, r.dropFilePath, kUsersSysLength);
   SetFromUsersSys(r, door.kit.pcboard.usersSys);
@@ -94,7 +99,7 @@ void ReadPcboardDat(Door& door) {
   CallRecord& r = door.record;
   r.pcbDatPath = door.io.system.GetEnv("PCBDAT").value_or("");
   if (r.pcbDatPath.empty()) {
-    if (r.dropFileType == 2) {
+    if (r.dropFileType == kUsersSysType) {
       r.pcbDatPath = BesideUsersSys(r.dropFilePath, "PCBOARD.DAT");
     } else {
       const std::string path = Trim(r.dropFilePath);
@@ -119,7 +124,7 @@ void WritePcboardSys(Door& door) {
     WriteCallerLog(door);
     return;
   }
-  WriteInPlaceOrFail(path, 0, PcboardSysToWrite(r, door.kit.pcboard.pcboardSys, 1));
+  WriteInPlaceOrFail(path, 0, PcboardSysToWrite(r, door.kit.pcboard.pcboardSys, kPcboardSysType));
 }
 
 void WriteUsersSys(Door& door, LocationScope& scope) {
@@ -134,7 +139,8 @@ void WriteUsersSys(Door& door, LocationScope& scope) {
       WriteCallerLog(door);
     }
   } else {
-    WriteInPlaceOrFail(pcboardSys, 0, PcboardSysToWrite(r, door.kit.pcboard.pcboardSys, 2));
+    WriteInPlaceOrFail(pcboardSys, 0,
+                       PcboardSysToWrite(r, door.kit.pcboard.pcboardSys, kUsersSysType));
   }
   scope.Pass(kWriteUsersSysRecord);
   const platform::ClockReading now = door.io.clock.Now();

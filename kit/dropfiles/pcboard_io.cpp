@@ -1,4 +1,5 @@
 // Fixed-record file access on POSIX descriptors (pread/pwrite: no seek state, no truncation).
+// A record written into a small file replaces the whole file, so a failure leaves it whole.
 #include "kit/dropfiles/pcboard_io.h"
 
 #include <fcntl.h>
@@ -7,9 +8,11 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
 
 #include "kit/base/failure.h"
 #include "kit/base/kit_files.h"
+#include "platform/files.h"
 
 namespace tamarack {
 namespace fs = std::filesystem;
@@ -20,13 +23,17 @@ namespace {
   throw RunTimeFailure(ErrorNumberForPath(e, path), path.string());
 }
 
-// A descriptor closed on every path out.
+// Files up to this size take a record by being rewritten whole: PCBOARD.SYS and USERS.SYS are a
+// few hundred bytes. A larger one is a users file of thousands of records that every node keeps
+// open and locks record by record: its record is written in place, as a rewrite would copy
+// megabytes for one record and take the file from under the nodes that hold it open.
+constexpr std::size_t kRewriteWholeUpTo = std::size_t{1} << 20;
+
+// A regular file's descriptor (opened without waiting on a FIFO or a device), closed on every
+// path out.
 class Fd {
  public:
-  Fd(const fs::path& path, int flags)
-      : path_(path), fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {
-    if (fd_ < 0) Fail(errno, path_);
-  }
+  Fd(const fs::path& path, int flags) : path_(path), fd_(Open(path, flags)) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
@@ -54,6 +61,7 @@ class Fd {
     return out;
   }
   void WriteAt(std::size_t offset, std::string_view bytes) const {
+    CheckLimit(offset + bytes.size());
     std::size_t put = 0;
     while (put < bytes.size()) {
       const ssize_t n =
@@ -67,6 +75,7 @@ class Fd {
   }
   // Appends in one write (O_APPEND: nodes appending at once do not overwrite each other).
   void Append(std::string_view bytes) const {
+    CheckLimit(Size() + bytes.size());
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
@@ -88,6 +97,22 @@ class Fd {
   }
 
  private:
+  // Refused before the first byte: past the size limit the kernel cuts the write short.
+  void CheckLimit(std::uintmax_t end) const {
+    try {
+      platform::CheckFileSizeLimit(end, path_.string());
+    } catch (const std::system_error& e) {
+      Fail(e.code().value(), path_);
+    }
+  }
+  static int Open(const fs::path& path, int flags) {
+    try {
+      return platform::OpenRegularFile(path, flags).Release();
+    } catch (const std::system_error& e) {
+      Fail(e.code().value(), path);
+    }
+  }
+
   fs::path path_;
   int fd_;
 };
@@ -113,9 +138,28 @@ std::string ReadRecordOrFail(const fs::path& path, std::size_t length, long numb
 }
 
 void WriteInPlaceOrFail(const fs::path& path, std::size_t offset, std::string_view bytes) {
-  Fd fd(path, O_WRONLY | O_CREAT);
-  fd.WriteAt(offset, bytes);
-  fd.Close();
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISREG(st.st_mode) &&
+      static_cast<std::uintmax_t>(st.st_size) > kRewriteWholeUpTo) {
+    Fd fd(path, O_WRONLY);
+    fd.WriteAt(offset, bytes);
+    fd.Close();
+    return;
+  }
+  // The bytes a write at `offset` would leave (a gap past the end reads as zeros), written whole.
+  std::string content;
+  if (exists) {
+    Fd fd(path, O_RDONLY);
+    content = fd.ReadAt(0, fd.Size());
+  }
+  if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size(), '\0');
+  content.replace(offset, bytes.size(), bytes);
+  try {
+    platform::WriteFileBytes(path, content);
+  } catch (const std::system_error& e) {
+    Fail(e.code().value(), path);
+  }
 }
 
 void WriteAfterLastRecordOrFail(const fs::path& path, std::size_t length, std::string_view bytes) {

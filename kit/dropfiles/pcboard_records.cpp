@@ -7,6 +7,7 @@
 
 #include "kit/base/values.h"
 #include "kit/dropfiles/byte_order.h"
+#include "kit/dropfiles/formats.h"
 #include "kit/dropfiles/pcboard.h"
 
 namespace tamarack {
@@ -22,7 +23,7 @@ using bytes::PutU8;
 // Which drop-file types a field is read for.
 enum Types : int { kType1 = 1, kType2 = 2, kBoth = 3 };
 bool ReadFor(int types, int type) {
-  return (types & (type == 2 ? kType2 : kType1)) != 0;
+  return (types & (type == ToInt(DropFileType::kUsersSys) ? kType2 : kType1)) != 0;
 }
 
 enum class Form { kAsIs, kTrim, kTrimUpper, kZeroTerminated };
@@ -230,9 +231,10 @@ void SetFromUsersFile(CallRecord& r, std::string_view record, int type) {
 
 void SetFromUsersSys(CallRecord& r, std::string_view record) {
   const std::string rec = Sized(record, kUsersSysLength);
-  SetTexts(r, rec, kUsTexts, 2);
-  SetInts(r, rec, kUsInts, 2);
-  SetLongs(r, rec, kUsLongs, 2);
+  constexpr int kType = ToInt(DropFileType::kUsersSys);
+  SetTexts(r, rec, kUsTexts, kType);
+  SetInts(r, rec, kUsInts, kType);
+  SetLongs(r, rec, kUsLongs, kType);
   r.expertMode = GetU8(rec, kUsExpert) == 1 ? "Y" : "N";
   r.pageLength = GetU8(rec, kUsPageLength);
   r.messagesLeft = bytes::Low16(GetI32(rec, kUsMessagesLeft));
@@ -246,7 +248,7 @@ std::string PcboardSysToWrite(const CallRecord& r, std::string_view asRead, int 
   PutText(rec, kPcbNodeChat, 1, r.nodeChatStatus);
   PutI16(rec, kPcbMinutesUsed, r.minutesUsed);
   PutI16(rec, kPcbDownloadK, SaturatedInt(r.downloadBytesAllowed / 1024));
-  if (type != 2) PutText(rec, kPcbLanguage, 4, Trim(r.languageExt));
+  if (type != ToInt(DropFileType::kUsersSys)) PutText(rec, kPcbLanguage, 4, Trim(r.languageExt));
   PutI16(rec, kPcbMinutesLeft, r.minutesLeftNow);
   return rec;
 }

@@ -2,9 +2,9 @@
 #include "kit/dropfiles/sfdoors.h"
 
 #include "kit/base/failure.h"
-#include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
+#include "platform/files.h"
 
 namespace tamarack {
 namespace {
@@ -70,20 +70,23 @@ constexpr LineOut kWrite[] = {
     {Out::kText, &R::userCity},
 };
 
+// What the format lacks, from the time of reading. Set before the existence check as well, so
+// that a failed read leaves the local display on for the error report.
+void SetWhatTheFormatLacks(CallRecord& r, const ReadContext& at) {
+  r.localDisplay = -1;
+  r.lastCallDate = std::string(LeftOf(at.date, 6)) + std::string(Right(at.date, 2));  // MM-DD-YY
+  SetCallStartFrom(r, at.time);
+  r.timesOn = 1;
+}
+
+constexpr TextReader kReader{DropFileType::kSfdoors, kLocus, SetWhatTheFormatLacks};
+constexpr int kWriteLocus = 9922;
+
 }  // namespace
 
-void ReadSfdoors(Door& door) {
-  LocationScope scope(door.kit.location, kLocus);
-  CallRecord& r = door.record;
-  r.dropFileType = 7;
-  r.localDisplay = -1;
-  const std::string date = DateText(door);  // MM-DD-YYYY
-  r.lastCallDate = date.substr(0, 6) + std::string(Right(date, 2));
-  SetCallStartFromClock(door);
-  r.timesOn = 1;
-  CheckDropFile(door, r.dropFilePath, kLocus);
-  const LineTable t = ReadLineTable(door, r.dropFilePath, kLines, true);
-
+void ParseSfdoors(CallRecord& r, std::string_view bytes, const ReadContext& at) {
+  SetWhatTheFormatLacks(r, at);
+  const LineTable t = LineTableOf(bytes, kLines, true);
   ApplyLines(r, t, kRead);
   r.connectRate = NumericValue(t[5]) == 0 ? Text("LOCAL") : t[5];
   if (UpperAscii(r.sfdoorsText10) == "TRUE") {
@@ -97,12 +100,18 @@ void ReadSfdoors(Door& door) {
   if (!t[33].empty()) r.trailingLineText = t[33];
 }
 
-void WriteSfdoors(Door& door) {
-  LocationScope scope(door.kit.location, 9922);
-  const CallRecord& r = door.record;
+std::string SfdoorsBytes(const CallRecord& r) {
   std::vector<std::string> lines = LinesFor(r, kWrite);
   if (!r.trailingLineText.empty()) lines.push_back(r.trailingLineText);
-  WriteDropFileLines(door, r.dropFilePath, lines);
+  return platform::JoinCrLf(lines);
+}
+
+void ReadSfdoors(Door& door) {
+  ReadTextDropFile(door, door.record.dropFilePath, kReader, ParseSfdoors);
+}
+
+void WriteSfdoors(Door& door) {
+  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, SfdoorsBytes});
 }
 
 }  // namespace tamarack

@@ -2,9 +2,18 @@
 // time in seconds after midnight.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kit/base/door.h"
+#include "kit/dropfiles/common.h"
 
 namespace tamarack {
+
+// The fields of an SFDOORS.DAT's bytes, with the date and call start of the time it was read.
+void ParseSfdoors(CallRecord& r, std::string_view bytes, const ReadContext& at);
+// The bytes SFDOORS.DAT is written back with.
+std::string SfdoorsBytes(const CallRecord& r);
 
 // Reads dropFilePath into the call record; location 120.
 void ReadSfdoors(Door& door);

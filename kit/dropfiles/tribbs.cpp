@@ -4,6 +4,7 @@
 #include "kit/base/failure.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
+#include "platform/files.h"
 
 namespace tamarack {
 namespace {
@@ -49,15 +50,13 @@ constexpr LineOut kWrite[] = {
     {Out::kText, &R::configSysopName},
 };
 
+constexpr TextReader kReader{DropFileType::kTribbs, kLocus};
+constexpr int kWriteLocus = 9950;
+
 }  // namespace
 
-void ReadTribbs(Door& door) {
-  LocationScope scope(door.kit.location, kLocus);
-  CallRecord& r = door.record;
-  r.dropFileType = 10;
-  CheckDropFile(door, r.dropFilePath, kLocus);
-  const LineTable t = ReadLineTable(door, r.dropFilePath, kLines, false);
-
+void ParseTribbs(CallRecord& r, std::string_view bytes, const ReadContext& at) {
+  const LineTable t = LineTableOf(bytes, kLines, false);
   ApplyLines(r, t, kRead);
   r.userIsSysop = r.userRecord == 1 ? 1 : 0;
   if (const auto blank = r.userName.find(' '); blank != std::string::npos) {
@@ -72,14 +71,21 @@ void ReadTribbs(Door& door) {
   r.configSysopName = Trim(t[18]);
 
   r.localDisplay = -1;
-  SetCallStartFromClock(door);
+  SetCallStartFrom(r, at.time);
   r.timesOn = 1;
   r.lastCallDate = "01-01-80";
 }
 
+std::string TribbsBytes(const CallRecord& r) {
+  return platform::JoinCrLf(LinesFor(r, kWrite));
+}
+
+void ReadTribbs(Door& door) {
+  ReadTextDropFile(door, door.record.dropFilePath, kReader, ParseTribbs);
+}
+
 void WriteTribbs(Door& door) {
-  LocationScope scope(door.kit.location, 9950);
-  WriteDropFileLines(door, door.record.dropFilePath, LinesFor(door.record, kWrite));
+  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, TribbsBytes});
 }
 
 }  // namespace tamarack

@@ -2,9 +2,18 @@
 // rate of 0 stands for a local call.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kit/base/door.h"
+#include "kit/dropfiles/common.h"
 
 namespace tamarack {
+
+// The fields of a TRIBBS.SYS's bytes.
+void ParseTribbs(CallRecord& r, std::string_view bytes, const ReadContext& at);
+// The bytes TRIBBS.SYS is written back with.
+std::string TribbsBytes(const CallRecord& r);
 
 // Reads dropFilePath into the call record; location 73.
 void ReadTribbs(Door& door);

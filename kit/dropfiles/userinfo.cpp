@@ -4,6 +4,8 @@
 #include "kit/base/failure.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
+#include "kit/dropfiles/door_sys.h"
+#include "platform/files.h"
 
 namespace tamarack {
 namespace {
@@ -40,6 +42,9 @@ constexpr LineOut kWrite[] = {
     {Out::kNumber, &R::userinfoValue17}, {Out::kNumber, &R::userinfoValue18},
 };
 
+constexpr TextReader kReader{DropFileType::kUserinfo, kLocus};
+constexpr int kWriteLocus = 9923;
+
 }  // namespace
 
 std::string DoorSysBesideUserinfo(std::string_view userinfoPath) {
@@ -47,24 +52,36 @@ std::string DoorSysBesideUserinfo(std::string_view userinfoPath) {
   return std::string(userinfoPath.substr(0, keep)) + "DOOR.SYS";
 }
 
-void ReadUserinfo(Door& door) {
-  LocationScope scope(door.kit.location, kLocus);
-  CallRecord& r = door.record;
-  r.dropFileType = 8;
-  CheckDropFile(door, r.dropFilePath, kLocus);
-  const LineTable t = ReadLineTable(door, r.dropFilePath, kLines, true);
-
-  ApplyLines(r, t, kRead);
+void ParseUserinfo(CallRecord& r, std::string_view bytes, const ReadContext&) {
+  ApplyLines(r, LineTableOf(bytes, kLines, true), kRead);
   r.callStartTime = Trim(LeftOf(r.callStartText, 5));
   r.callStartMinute = CallMinuteOf(r.callStartTime);
 }
 
-void WriteUserinfo(Door& door) {
-  LocationScope scope(door.kit.location, 9923);
-  const CallRecord& r = door.record;
+std::string UserinfoBytes(const CallRecord& r) {
   std::vector<std::string> lines = LinesFor(r, kWrite);
   if (const std::string scan = Trim(r.lastScanDate); !scan.empty()) lines.push_back(scan);
-  WriteDropFileLines(door, r.dropFilePath, lines);
+  return platform::JoinCrLf(lines);
+}
+
+void ReadUserinfo(Door& door) {
+  ReadTextDropFile(door, door.record.dropFilePath, kReader, ParseUserinfo);
+}
+
+void WriteUserinfo(Door& door) {
+  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, UserinfoBytes});
+}
+
+void ReadUserinfoAndDoorSys(Door& door) {
+  ReadDoorSysAt(door, DoorSysBesideUserinfo(door.record.dropFilePath));
+  ReadUserinfo(door);
+}
+
+void WriteUserinfoAndDoorSys(Door& door) {
+  CallRecord& r = door.record;
+  if (r.hangUpRequested == 1) r.userinfoText16.assign(1, 'Y');
+  if (r.writeUserinfoBack == 1) WriteUserinfo(door);
+  WriteDoorSysAt(door, DoorSysBesideUserinfo(r.dropFilePath));
 }
 
 }  // namespace tamarack

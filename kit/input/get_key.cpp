@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/core/carrier_watch.h"
-#include "kit/core/door_start.h"
 #include "kit/base/failure.h"
 #include "kit/base/timekeeping.h"
+#include "kit/core/carrier_watch.h"
+#include "kit/core/door_start.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"
 #include "kit/display/screen_primitives.h"
@@ -33,6 +33,16 @@ constexpr std::array<CursorWord, 4> kCursorWords{{
     {'K', "LEFT"},
     {'M', "RIGHT"},
 }};
+
+// Caller's bytes a pass reads through in one go, at most: a flood costs the reading of it,
+// while the watches still run between two runs of it.
+constexpr int kInertRun = 64 * 1024;
+
+// A caller's byte that changes nothing in an input and counts as no activity: a control
+// character other than backspace and Enter, or one above 127 (a NUL is never received).
+bool Inert(int c) {
+  return (c > 0 && c < 32 && c != kBackspace && c != kEnter) || c > 127;
+}
 
 // One GetKey call: its own line table, so the chat's nested call keeps the outer one intact.
 class LineInput {
@@ -86,7 +96,8 @@ class LineInput {
     door_.CheckEvents();
     RefreshStatus();
     if (r_.localMode == 0 && door_.io.line.CarrierLost()) CarrierCheck(door_);
-    const int remote = r_.localMode == 0 ? door_.io.line.ReadChar() : 0;
+    int remote = r_.localMode == 0 ? door_.io.line.ReadChar() : 0;
+    if (Inert(remote)) remote = SkipInert(remote);
     if (r_.exitOnCarrierLoss == 0 && r_.carrierLost == 1) return Step::kReturn;
     const std::string key = door_.io.keyboard.ReadKey();
     const int code = KeyCode(key);
@@ -138,6 +149,17 @@ class LineInput {
       }
     }
     return remote == 0 && key.empty() ? Step::kIdle : Step::kBusy;
+  }
+
+  // The caller's bytes after an inert one, read through while they are inert too: the first
+  // byte that is not (or 0 when none waits). Each of them alone would have made a pass that
+  // does nothing, so a flood of noise costs one pass per run. A local key already waiting
+  // keeps the pass to the one byte, so that it meets the same caller's byte it always did.
+  int SkipInert(int remote) {
+    if (door_.io.keyboard.InputReady()) return remote;
+    platform::SerialLine& line = door_.io.line;
+    for (int n = 1; n < kInertRun && Inert(remote); ++n) remote = line.ReadChar();
+    return remote;
   }
 
   // The bar is redrawn once in each second that is a multiple of 30.

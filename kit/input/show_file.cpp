@@ -1,9 +1,9 @@
 // The text file display.
 #include "kit/input/show_file.h"
 
-#include <array>
+#include <algorithm>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "kit/base/failure.h"
 #include "kit/base/kit_files.h"
@@ -18,14 +18,36 @@
 namespace tamarack {
 namespace {
 
-// The sequences that make a file a cursor-control file (looked for in the upper-cased line,
-// so ESC "[s", save cursor, counts too; a count between bracket and letter does not).
-constexpr std::array<std::string_view, 5> kCursorMarkers{
-    "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S",
-};
+// The final letters that make ESC "[" a cursor-control sequence, in either case (so ESC "[s",
+// save cursor, counts too; a count between bracket and letter does not).
+constexpr std::string_view kCursorLetters = "ABCDS";
 
 constexpr int kPageLines = 21;
 constexpr int kModePrintAt = 2;
+
+// The text lines of a file's bytes, walked in place, split as platform::SplitTextLines splits
+// them: CR LF, a bare LF and a lone CR each end a line; a last line without an end is a line;
+// a Ctrl-Z (1Ah) ends the text.
+class TextLines {
+ public:
+  explicit TextLines(std::string_view bytes) : rest_(bytes.substr(0, bytes.find('\x1a'))) {}
+  bool Next(std::string_view& line) {
+    if (rest_.empty()) return false;
+    const std::size_t end = rest_.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      line = rest_;
+      rest_ = {};
+      return true;
+    }
+    line = rest_.substr(0, end);
+    const bool crLf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+    rest_.remove_prefix(end + (crLf ? 2 : 1));
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
 
 void NotFound(Door& door) {
   NewLines(door, 1);
@@ -41,33 +63,46 @@ void Prepare(Door& door, int displayMode) {
   }
 }
 
-void ShowCursorControlFile(Door& door, const std::vector<std::string>& lines) {
+// The file's lines joined without their ends, in one piece to each screen. `bytes` (the whole
+// file) is joined in place: the lines are the text before any Ctrl-Z with every CR and LF taken
+// out.
+void ShowCursorControlFile(Door& door, std::string& bytes) {
   CallRecord& r = door.record;
-  std::string joined;
-  for (const std::string& line : lines) joined += line;
-  if (r.localDisplay == -1) door.io.console.Write(joined + kLineEnd);
+  std::size_t count = 0;
+  TextLines lines(bytes);
+  for (std::string_view line; lines.Next(line);) ++count;
+  bytes.resize(std::min(bytes.find('\x1a'), bytes.size()));
+  std::erase_if(bytes, [](char c) { return c == '\r' || c == '\n'; });
+  const LocalOutput local = door.Local();
+  local.console.Write(bytes);
+  local.console.Write(kLineEnd);
   if (r.localMode == 0) {
-    joined.push_back('\0');
-    door.io.line.Transmit(joined);
+    bytes.push_back('\0');
+    door.io.line.Transmit(bytes);
   }
   // The file placed its own text; the tracked row counts its lines, within the text area.
-  const std::size_t count = lines.size();
   r.cursorRow = static_cast<Int>(count > 23 ? 23 : (count < 1 ? 1 : count));
 }
 
-void ShowOrdinaryFile(Door& door, const std::vector<std::string>& lines, int displayMode) {
+void ShowOrdinaryFile(Door& door, std::string_view bytes, int displayMode) {
   CallRecord& r = door.record;
   int page = 1;
-  for (const std::string& line : lines) {
+  std::string out;  // one line with its ending, for each line in turn
+  TextLines lines(bytes);
+  for (std::string_view line; lines.Next(line);) {
     if (displayMode == kModePrintAt) {
       // PrintAt serves the caller even while it leaves the local screen out.
       PrintAt(door, line, 15, 0, 0, 0, r.cursorRow, r.cursorCol, 0, 0, 0);
-    } else if (r.localDisplay == -1) {
-      door.io.screen.SetColour(15, 0);
-      door.io.console.Write(line + kLineEnd);
+    } else {
+      const LocalOutput local = door.Local();
+      local.screen.SetColour(15, 0);
+      out.assign(line).append(kLineEnd);
+      local.console.Write(out);
     }
     if (r.localMode == 0 && displayMode != kModePrintAt) {
-      door.io.line.Transmit(line + std::string(1, '\0') + kLineEnd);
+      out.assign(line).push_back('\0');
+      out.append(kLineEnd);
+      door.io.line.Transmit(out);
     }
     r.cursorRow = static_cast<Int>(r.cursorRow < 23 ? r.cursorRow + 1 : 23);
     r.cursorCol = 1;
@@ -92,20 +127,16 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
   Prepare(door, displayMode);
   door.CheckEvents();
   scope.Pass(9916);
-  // Read once: the classification and the display see the same lines.
-  const std::vector<std::string> lines = ReadLinesOrFail(path);
-  bool cursorControl = false;
-  for (const std::string& line : lines) {
-    if (HasCursorControl(line)) {
-      cursorControl = true;
-      break;
-    }
-  }
+  // Read once into one buffer: the classification and the display see the same lines, walked
+  // where they lie.
+  std::string bytes = ReadFileOrFail(path);
+  const bool cursorControl =
+      HasCursorControl(std::string_view(bytes).substr(0, bytes.find('\x1a')));
   scope.Pass(9918);
   if (cursorControl) {
-    ShowCursorControlFile(door, lines);
+    ShowCursorControlFile(door, bytes);
   } else {
-    ShowOrdinaryFile(door, lines, displayMode);
+    ShowOrdinaryFile(door, bytes, displayMode);
   }
   door.CheckEvents();
   if (pauseAtEnd == 1) PressEnter(door);
@@ -113,10 +144,14 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
 
 }  // namespace
 
-bool HasCursorControl(std::string_view line) {
-  const std::string upper = UpperAscii(line);
-  for (std::string_view marker : kCursorMarkers) {
-    if (upper.find(marker) != std::string::npos) return true;
+bool HasCursorControl(std::string_view text) {
+  // No line end falls inside a sequence, so a whole text holds one exactly when a line does.
+  for (std::size_t at = text.find('\x1b'); at != std::string_view::npos && at + 2 < text.size();
+       at = text.find('\x1b', at + 1)) {
+    if (text[at + 1] != '[') continue;
+    const char c = text[at + 2];
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    if (kCursorLetters.find(upper) != std::string_view::npos) return true;
   }
   return false;
 }

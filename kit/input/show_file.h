@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "kit/base/door.h"
 
@@ -14,7 +15,8 @@ namespace tamarack {
 // any other value homes the cursors and writes as 1. A missing file is reported on screen.
 void ShowFile(Door& door, std::string& fileName, int pauseAtEnd, int displayMode);
 
-// True when the line, upper-cased, holds ESC followed by "[A", "[B", "[C", "[D" or "[S".
-bool HasCursorControl(std::string_view line);
+// True when the text (a line or several), upper-cased, holds ESC followed by "[A", "[B", "[C",
+// "[D" or "[S".
+bool HasCursorControl(std::string_view text);
 
 }  // namespace tamarack

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/core/door_exit.h"
 #include "kit/core/door_start.h"
 #include "kit/display/screen_restore.h"
 #include "kit/base/timekeeping.h"
@@ -180,6 +181,7 @@ void ToggleLocalDisplay(Door& door) {
   platform::TextScreen& screen = door.io.screen;
   if (r.localDisplay == 0) {
     r.localDisplay = -1;
+    door.ShowLocalScreen();
     screen.SetScrollArea(1, 25);
     screen.SetCursor(24, 1);
     screen.ShowCursor(true);
@@ -193,6 +195,7 @@ void ToggleLocalDisplay(Door& door) {
     StatusBar(door);
   } else {
     r.localDisplay = 0;
+    door.HideLocalScreen();
     screen.SetScrollArea(1, 25);
     screen.SetColour(7, 0);
     screen.SetCursor(1, 1);
@@ -201,8 +204,23 @@ void ToggleLocalDisplay(Door& door) {
   }
 }
 
+// Said on the local screen only, over the bar's bottom row (the next bar drawing replaces it).
+void LocalNote(Door& door, std::string_view text) {
+  platform::TextScreen& screen = door.io.screen;
+  const std::uint8_t attr = platform::PackAttribute(15, 4);
+  screen.Fill(25, 1, 80, platform::Cell{' ', attr});
+  for (std::size_t i = 0; i < text.size() && i < 80; ++i) {
+    screen.Put(25, static_cast<int>(i) + 1, platform::Cell{static_cast<std::uint8_t>(text[i]), attr});
+  }
+}
+
 void SysopShell(Door& door) {
   CallRecord& r = door.record;
+  // The shell runs on the sysop's own terminal only; without one there is none to give.
+  if (!door.io.system.ShellAvailable()) {
+    LocalNote(door, " No shell: the door has no sysop terminal of its own (TAMARACK_CONSOLE).");
+    return;
+  }
   Interruption saved(door);
   NewLines(door, 1);
   PrintAt(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
@@ -214,13 +232,14 @@ void SysopShell(Door& door) {
   // The sysop's terminal goes to the shell as it was found; the next drawing takes it back.
   door.Present();
   door.io.view.Restore();
-  door.io.system.RunShell();
+  const bool ran = door.io.system.RunShell().has_value();
   screen.ClearArea();
   door.CheckEvents();
   r.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door));
   ClearScreen(door, 0);
   NewLines(door, 2);
   PrintAt(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  if (!ran) LocalNote(door, " The shell could not be started on the sysop's terminal.");
   door.CheckEvents();
   PressEnter(door);
   saved.Resume(door);
@@ -228,15 +247,18 @@ void SysopShell(Door& door) {
 
 void SysopChat(Door& door) {
   CallRecord& r = door.record;
+  // Saved first: with the local display off, the caller's screen is the hidden copy.
+  Interruption saved(door);
   const Int display = r.localDisplay;
   r.localDisplay = -1;  // the chat is always shown locally
-  Interruption saved(door);
   ClearScreen(door, 0);
   const std::string started = ClockHoursMinutes(door);
   PrintAt(door, "Sysop CHAT active at " + started, 15, 0, 0, 0, 0, 0, 1, 0, 0);
   r.chatActive = 1;
   r.cursorRow = 3;
   r.cursorCol = 1;
+  // Chat lines end with a line end whatever the interrupted prompt asked for itself.
+  r.suppressNewline = 0;
   // Line after line from either side until the sysop's ESC. A caller whose carrier went when
   // a lost carrier does not end the door cannot chat on: the chat ends too.
   do {
@@ -248,9 +270,10 @@ void SysopChat(Door& door) {
   NewLines(door, 2);
   const std::string ended = ClockHoursMinutes(door);
   PrintAt(door, "Sysop CHAT ended at " + ended, 15, 0, 0, 0, 0, 0, 1, 0, 0);
-  // The chat's minutes go back to the caller (a chat across midnight takes them instead).
-  r.timeAdjust =
-      RoundToInt(static_cast<double>(r.timeAdjust) - (MinuteOf(ended) - MinuteOf(started)));
+  // The chat's minutes go back to the caller; a chat across midnight counts on past it.
+  int minutes = MinuteOf(ended) - MinuteOf(started);
+  if (minutes < 0) minutes += 1440;
+  r.timeAdjust = RoundToInt(static_cast<double>(r.timeAdjust) - minutes);
   StatusBar(door);
   r.chatActive = 0;
   r.localDisplay = display;

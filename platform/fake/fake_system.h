@@ -19,18 +19,23 @@ class FakeSystem final : public System {
   }
   std::pair<int, int> OsVersion() override { return version; }
   std::filesystem::path WorkDir() override { return workDir; }
-  int RunShell() override {
+  std::optional<int> RunShell() override {
+    if (!sysopTerminal) return std::nullopt;
     ++shells;
     return 0;
   }
+  bool ShellAvailable() override { return sysopTerminal; }
   void ErrorOutput(std::string_view text) override { errors.append(text); }
+  void SysopNotice(std::string_view text) override { notices.append(text); }
 
   std::string commandLine;
   std::map<std::string, std::string> env;
   std::pair<int, int> version{6, 1};
   std::filesystem::path workDir = ".";
   int shells = 0;
+  bool sysopTerminal = true;  // RunShell has a terminal to run on
   std::string errors;
+  std::string notices;
 };
 
 }  // namespace tamarack::platform

@@ -24,8 +24,6 @@ class AnsiConsole {
   void Write(std::string_view bytes);
   // The driver's own attribute: what the next character is written in.
   std::uint8_t Attribute() const { return attr_; }
-  // Line wrap after column 80 (on at start; ESC [ = 7 l turns it off, ESC [ = 7 h back on).
-  bool Wrapping() const { return wrap_; }
 
  private:
   enum class State : std::uint8_t { kGround, kEscape, kEscapeIntermediate, kCsi };

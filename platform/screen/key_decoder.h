@@ -1,7 +1,7 @@
 // The sysop's keys from the bytes a terminal sends: a pure decoder, told how long the first
 // pending byte has waited so that a lone ESC is told from the start of a sequence the same
 // way in every run. Keys come out as the kit wants them: one character for a plain key, NUL
-// and the PC scan code for function, cursor and Alt keys.
+// and the PC scan code for function, cursor and Alt keys (named in pc_keys.h).
 #pragma once
 
 #include <cstddef>

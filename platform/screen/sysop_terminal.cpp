@@ -15,6 +15,7 @@
 #include "platform/screen/snapshot.h"
 #include "platform/screen/terminal_keyboard.h"
 #include "platform/screen/terminal_view.h"
+#include "platform/serial/line_factory.h"
 
 namespace tamarack::platform {
 namespace {
@@ -70,7 +71,7 @@ bool Utf8Locale() {
 }
 
 SysopTerminal NoTerminal() {
-  return SysopTerminal{std::make_unique<NoView>(), std::make_unique<NoKeyboard>()};
+  return SysopTerminal{std::make_unique<NoView>(), std::make_unique<NoKeyboard>(), nullptr};
 }
 
 SysopTerminal OpenTerminal(System& system, const Caller& caller) {
@@ -106,10 +107,16 @@ SysopTerminal OpenTerminal(System& system, const Caller& caller) {
     system.ErrorOutput("Tamarack: no local screen: " + error + "\n");
     return NoTerminal();
   }
-  return SysopTerminal{std::move(view), std::make_unique<TerminalKeyboard>(shared, settings.utf8)};
+  return SysopTerminal{std::move(view), std::make_unique<TerminalKeyboard>(shared, settings.utf8),
+                       shared};
 }
 
 }  // namespace
+
+CallerTerminal CallersTerminal(System& system, bool localRun) {
+  if (localRun && !system.GetEnv("TAMARACK_LINE")) return {};
+  return CallerTerminal{CallerTerminalFd(system), CallerTerminalPath(system)};
+}
 
 SysopTerminal OpenSysopTerminal(System& system, int callerFd, const std::string& callerPath) {
   SysopTerminal terminal = OpenTerminal(system, Caller{callerFd, callerPath});

@@ -24,10 +24,10 @@ void TextScreen::SetScrollArea(int top, int bottom) {
 }
 
 void TextScreen::ScrollUp(int top, int bottom, std::uint8_t attr) {
-  for (int r = top; r < bottom; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) CellAt(r, c) = CellAt(r + 1, c);
-  }
-  for (int c = 1; c <= kScreenCols; ++c) CellAt(bottom, c) = Cell{' ', attr};
+  // Rows are contiguous in the cell array: the rows below the top move up as one block.
+  const auto row = [this](int r) { return cells_.begin() + (r - 1) * kScreenCols; };
+  if (top < bottom) std::copy(row(top + 1), row(bottom + 1), row(top));
+  std::fill(row(bottom), row(bottom + 1), Cell{' ', attr});
   ++version_;
 }
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,17 @@ constexpr std::size_t kReplyCap = 64 * 1024;    // answers to a caller who never
 constexpr int kReadsPerPump = 16;
 // While Transmit waits for room it looks at the modem lines this often.
 constexpr int kWritableCheckMs = 250;
+// A write still going after this long is handed over to the kit's wait; once the door is
+// ending, one the caller takes nothing of for this long is given up.
+constexpr std::int64_t kStallMs = 1000;
+// Past this much unsent output the door has run too far ahead of the caller: Transmit waits.
+constexpr std::size_t kUnsentCap = 16u << 20;
+
+std::int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
 
 bool WouldBlock(int e) {
   return e == EAGAIN || e == EWOULDBLOCK;
@@ -43,6 +55,8 @@ bool DescribeEnd(int fd, LineEnd& end) {
 void DescriptorLine::Open(const LineSettings& settings) {
   if (open_) Close();
   open_ = true;
+  ending_ = false;
+  dropping_ = false;
   // From now on SIGPIPE is ignored and SIGHUP and SIGTERM mark the line lost, for the rest of
   // the run: a signal during a line reset must still end the door through its ordinary path.
   signals::Install();
@@ -71,6 +85,9 @@ void DescriptorLine::Open(const LineSettings& settings) {
 
 void DescriptorLine::Close() {
   if (!open_) return;
+  // What the caller still takes goes out; a caller who takes nothing for a second loses it.
+  if (attached_ && !lost_ && !dropping_ && Unsent() > 0) Drain(kStallMs, true);
+  DropUnsent();
   if (attached_) Detach();
   attached_ = false;
   open_ = false;
@@ -119,11 +136,56 @@ void DescriptorLine::Transmit(std::string_view bytes) {
     Event().Raise();
     return;
   }
+  if (dropping_) return;  // the door is ending and the caller takes nothing
   // Protocol answers still waiting go first and whole: a half-sent one must not be split.
+  const bool behind = Unsent() > 0;
   std::string wire;
   wire.swap(replies_);
   Encode(bytes, wire);
-  if (!Send(wire)) Event().Raise();
+  if (behind) {
+    unsent_ += wire;
+  } else {
+    unsent_.swap(wire);
+    unsentHead_ = 0;
+  }
+  // The kit takes over the wait for a stalled caller, unless the door is ending or the door
+  // has run far ahead of the caller.
+  const bool handOver = Event().Handled() && !ending_ && Unsent() <= kUnsentCap;
+  if (behind && handOver) {
+    // Already waiting for a stalled caller: the kit's next check waits for the rest.
+    if (!Drain(0, false)) Event().Raise();
+    return;
+  }
+  // Handed over, the write stays here a second at most, so that a caller who takes a trickle
+  // cannot keep the kit's watches away; ending, it waits while the caller takes something.
+  const bool sent = handOver ? Drain(kStallMs, false) : Drain(ending_ ? kStallMs : -1, true);
+  if (!sent) {
+    Event().Raise();
+    return;
+  }
+  if (Unsent() == 0) return;
+  if (ending_) {
+    dropping_ = true;
+    DropUnsent();
+    return;
+  }
+  Event().RaiseStalled();
+}
+
+bool DescriptorLine::Flush(std::int64_t ms) {
+  if (Unsent() == 0) return true;
+  if (Drain(ms < 0 ? 0 : ms, false)) FlushReplies();
+  return Unsent() == 0;
+}
+
+void DescriptorLine::Ending() {
+  if (!open_) return;
+  ending_ = true;
+  // Output already waiting: the caller stopped taking it; what the line takes now still goes.
+  if (Unsent() > 0 && Drain(0, false) && Unsent() > 0) {
+    dropping_ = true;
+    DropUnsent();
+  }
 }
 
 void DescriptorLine::SetDtr(int level) {
@@ -166,6 +228,7 @@ void DescriptorLine::Encode(std::string_view data, std::string& wire) {
 void DescriptorLine::NoteLost() {
   if (lost_) return;
   lost_ = true;
+  DropUnsent();  // nobody is left to take it
   lossReported_ = false;
   Event().Raise();
 }
@@ -204,9 +267,15 @@ void DescriptorLine::Pump() {
   }
 }
 
-// Sends protocol answers as far as the line takes them now, without waiting.
+void DescriptorLine::DropUnsent() {
+  unsent_.clear();
+  unsentHead_ = 0;
+}
+
+// Sends protocol answers as far as the line takes them now, without waiting. Behind unsent
+// output they wait for the next Transmit, which puts them after it.
 void DescriptorLine::FlushReplies() {
-  if (replies_.empty() || lost_) return;
+  if (replies_.empty() || lost_ || Unsent() > 0) return;
   std::size_t done = 0;
   while (done < replies_.size()) {
     const long n = WriteSome(replies_.data() + done, replies_.size() - done);
@@ -224,46 +293,72 @@ void DescriptorLine::FlushReplies() {
   replies_.erase(0, done);
 }
 
-bool DescriptorLine::Send(std::string_view wire) {
-  while (!wire.empty()) {
-    const long n = WriteSome(wire.data(), wire.size());
+// Writes unsent bytes until none is left (true), the carrier is gone (false), or the wait is
+// over with bytes left (true). The wait is `waitMs` from the first time the line is full (no
+// end when negative); with `untilStall` every byte the caller takes starts it anew.
+bool DescriptorLine::Drain(std::int64_t waitMs, bool untilStall) {
+  std::int64_t deadline = -1;
+  bool progressed = true;  // since the deadline was set
+  while (Unsent() > 0) {
+    const long n = WriteSome(unsent_.data() + unsentHead_, Unsent());
     if (n > 0) {
-      wire.remove_prefix(static_cast<std::size_t>(n));
+      unsentHead_ += static_cast<std::size_t>(n);
+      progressed = true;
       continue;
     }
-    if (n < 0 && (errno == EINTR || WouldBlock(errno))) {
-      if (!WaitWritable()) return false;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && WouldBlock(errno)) {
+      if (waitMs >= 0 && (deadline < 0 || (untilStall && progressed))) {
+        deadline = MonotonicMs() + waitMs;
+        progressed = false;
+      }
+      const Room room = WaitWritable(deadline);
+      if (room == Room::kLost) return false;
+      if (room == Room::kLater) break;
       continue;
     }
     // EPIPE, EIO, ECONNRESET, or a descriptor that cannot be written at all.
     NoteLost();
     return false;
   }
+  if (Unsent() == 0) {
+    DropUnsent();
+  } else if (unsentHead_ >= unsent_.size() / 2) {
+    unsent_.erase(0, unsentHead_);
+    unsentHead_ = 0;
+  }
   return true;
 }
 
-// Waits until the line takes more bytes, watching the caller's side for a hang-up, the modem
-// lines and the signals meanwhile. False when the carrier is gone.
-bool DescriptorLine::WaitWritable() {
+// Waits until the line takes more bytes (kRoom) or `deadlineMs` on the monotonic clock has
+// passed (kLater; never when negative), watching the caller's side for a hang-up, the modem
+// lines and the signals meanwhile (kLost).
+DescriptorLine::Room DescriptorLine::WaitWritable(std::int64_t deadlineMs) {
   for (;;) {
     if (signals::HangupRequested() || ModemCarrierLost()) {
       NoteLost();
-      return false;
+      return Room::kLost;
+    }
+    int timeout = kWritableCheckMs;
+    if (deadlineMs >= 0) {
+      const std::int64_t left = deadlineMs - MonotonicMs();
+      if (left <= 0) return Room::kLater;
+      if (left < timeout) timeout = static_cast<int>(left);
     }
     pollfd fds[3] = {{out_.fd, POLLOUT, 0}, {signals::WakeFd(), POLLIN, 0}, {-1, 0, 0}};
     if (in_.fd != out_.fd) fds[2].fd = in_.fd;  // events 0: only hang-up and errors
-    const int n = poll(fds, 3, kWritableCheckMs);
+    const int n = poll(fds, 3, timeout);
     if (n < 0 && errno != EINTR) {
       NoteLost();
-      return false;
+      return Room::kLost;
     }
     if (n <= 0) continue;
     constexpr short kGone = POLLERR | POLLHUP | POLLNVAL;
     if ((fds[0].revents & kGone) != 0 || (fds[2].revents & kGone) != 0) {
       NoteLost();
-      return false;
+      return Room::kLost;
     }
-    if ((fds[0].revents & POLLOUT) != 0) return true;
+    if ((fds[0].revents & POLLOUT) != 0) return Room::kRoom;
   }
 }
 

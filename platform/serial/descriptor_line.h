@@ -1,7 +1,8 @@
 // What every Linux backend of the caller's line shares: received bytes read when polled and
 // buffered, hang-up noted once and never polled again, Transmit that waits for room while
-// watching for hang-up, and the signals that mark the carrier lost. Backends attach the
-// descriptors at Open and put back what they changed at Close.
+// watching for hang-up and hands a stalled caller over to the kit, and the signals that mark
+// the carrier lost. Backends attach the descriptors at Open and put back what they changed at
+// Close.
 #pragma once
 
 #include <string>
@@ -35,6 +36,9 @@ class DescriptorLine : public SerialLine {
   int ReadChar() final;
   bool CarrierLost() final;
   void Transmit(std::string_view bytes) final;
+  std::size_t Unsent() const final { return unsent_.size() - unsentHead_; }
+  bool Flush(std::int64_t ms) final;
+  void Ending() final;
   void SetDtr(int level) final;
   int PollFd() const final;
   bool InputReady() final;
@@ -62,19 +66,26 @@ class DescriptorLine : public SerialLine {
   virtual std::string Greeting() { return {}; }
 
  private:
+  enum class Room { kRoom, kLost, kLater };
+
   void NoteLost();
   void Pump();
-  bool Send(std::string_view wire);
-  bool WaitWritable();
+  bool Drain(std::int64_t waitMs, bool untilStall);
+  Room WaitWritable(std::int64_t deadlineMs);
+  void DropUnsent();
   void FlushReplies();
   long ReadSome(char* buf, std::size_t size);
   long WriteSome(const char* buf, std::size_t size);
 
   System& system_;
   LineEnd in_, out_;
-  std::string rx_;             // received data not yet read
-  std::size_t rxPos_ = 0;      // next byte of rx_ to hand out
-  std::string replies_;        // protocol answers not yet sent
+  std::string rx_;         // received data not yet read
+  std::size_t rxPos_ = 0;  // next byte of rx_ to hand out
+  std::string replies_;    // protocol answers not yet sent
+  std::string unsent_;     // wire bytes the caller has not taken, from unsentHead_ on
+  std::size_t unsentHead_ = 0;
+  bool ending_ = false;        // Ending() since the last Open
+  bool dropping_ = false;      // ending, and the caller took nothing: output is dropped
   bool open_ = false;          // between Open and Close
   bool attached_ = false;      // Attach succeeded and Detach is due
   bool lost_ = false;          // the carrier is gone (until the next Open)

@@ -2,6 +2,8 @@
 // descriptor, a telnet socket; the fakes record what the kit did.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/serial/carrier_event.h"
@@ -29,7 +31,20 @@ class SerialLine : public Waitable {
   // Non-zero when the carrier is gone.
   virtual bool CarrierLost() = 0;
   // Sends every byte in order; stops and raises the carrier event when the carrier is gone.
+  // A write the caller has not taken within a second, while the event has a handler, does not
+  // hold the door: the rest waits in the line (Unsent), later bytes queue behind it, the event
+  // is raised as stalled, and the kit waits for the caller at its next check (Flush), watching
+  // its limits. Without a handler the write waits for room for as long as the carrier lasts.
   virtual void Transmit(std::string_view bytes) = 0;
+  // Bytes given to Transmit that the caller has not taken yet.
+  virtual std::size_t Unsent() const { return 0; }
+  // Sends unsent bytes, waiting at most `ms` for the caller to take them (watching for a
+  // hang-up and the signals meanwhile). True when nothing is left unsent.
+  virtual bool Flush(std::int64_t) { return true; }
+  // The door is ending: from now on a write the caller takes nothing of for a second is given
+  // up, and it and everything sent after it is dropped, so the closing output cannot hold the
+  // door. Output already waiting for a stalled caller is dropped at once. Until the next Open.
+  virtual void Ending() {}
   // 1 raises DTR, 0 drops it.
   virtual void SetDtr(int level) = 0;
   // Whether closing and reopening the line can do anything for the caller (a line with modem

@@ -21,7 +21,9 @@ class TelnetCore {
   // Options already agreed are not offered again.
   void Start();
   // Wire bytes from the caller: the caller's data is appended to `data` (commands and
-  // subnegotiations taken out, CR NUL and CR LF turned into CR); answers are queued.
+  // subnegotiations taken out, CR NUL and CR LF turned into CR); answers are queued. The door
+  // agrees to no option that has subnegotiations, so every subnegotiation is ignored, and no
+  // input is ever decompressed.
   void Receive(std::string_view wire, std::string& data);
   // The door's data as wire bytes (0xFF doubled), appended to `wire`.
   void Send(std::string_view data, std::string& wire);
@@ -30,14 +32,23 @@ class TelnetCore {
   bool HasReplies() const { return !replies_.empty(); }
 
  private:
+  // Where the caller's stream stands, as libtelnet would parse it.
+  enum class Wire { kData, kIac, kOption, kSbOption, kSb, kSbIac };
+
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void Data(std::string_view bytes);
+  // Takes the subnegotiations out of `wire` before libtelnet sees it; the rest is appended
+  // to `out` unchanged.
+  void DropSubnegotiations(std::string_view wire, std::string& out);
+  void AfterIac(unsigned char byte, std::string& out);
 
   telnet_t* telnet_ = nullptr;
   std::string* data_ = nullptr;  // where received data goes during Receive
   std::string* wire_ = nullptr;  // where sent bytes go during Send (else the reply queue)
   std::string replies_;
   bool afterCr_ = false;  // the last data byte was CR: a NUL or LF right after it is dropped
+  Wire wireState_ = Wire::kData;
+  std::size_t subnegotiated_ = 0;  // bytes of the subnegotiation being dropped
 };
 
 }  // namespace tamarack::platform

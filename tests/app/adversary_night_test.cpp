@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/marigold.h"
+#include "kit/core/door_exit.h"
 #include "kit/core/door_start.h"
 #include "kit/base/failure.h"
 #include "kit/base/run_door.h"

@@ -1,6 +1,7 @@
 // The built door started as a BBS starts a native door: the caller on standard input and
-// output, a pseudo-terminal that is the door's controlling terminal, left in cooked mode; and
-// an installation of the door's files with a DOOR.SYS caller. Every wait is bounded.
+// output, a pseudo-terminal that is the door's controlling terminal, left in cooked mode; a
+// second pseudo-terminal for a sysop's monitor window; and an installation of the door's files
+// with a DOOR.SYS caller. Every wait is bounded.
 #pragma once
 
 #include <fcntl.h>
@@ -18,8 +19,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/support/fake_door.h"
@@ -37,13 +41,144 @@ inline std::int64_t MsSince(std::chrono::steady_clock::time_point t) {
       .count();
 }
 
+// The master side of a pseudo-terminal, as a terminal window holds it: what was written to
+// the slave side is collected as it is read.
+class PtyMaster {
+ public:
+  PtyMaster() = default;
+  explicit PtyMaster(int fd) : fd_(fd) {
+    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  }
+  ~PtyMaster() { Close(); }
+  PtyMaster(const PtyMaster&) = delete;
+  PtyMaster& operator=(const PtyMaster&) = delete;
+  PtyMaster& operator=(PtyMaster&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    std::swap(output_, other.output_);
+    return *this;
+  }
+
+  int Fd() const { return fd_; }
+  bool WaitFor(const std::string& text, int ms = 10000) { return WaitForAfter(0, text, ms); }
+  // `text` in what came after the first `from` bytes.
+  bool WaitForAfter(std::size_t from, const std::string& text, int ms = 10000) {
+    const auto start = std::chrono::steady_clock::now();
+    while (output_.size() < from || output_.find(text, from) == std::string::npos) {
+      const std::int64_t left = ms - MsSince(start);
+      if (left <= 0) return false;
+      ReadSome(static_cast<int>(left));
+    }
+    return true;
+  }
+  // Sends everything within `ms`, reading what comes meanwhile.
+  bool Send(const std::string& bytes, int ms = 10000) {
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < bytes.size() && MsSince(start) < ms) {
+      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      pollfd p[1] = {{fd_, POLLOUT | POLLIN, 0}};
+      if (poll(p, 1, 50) > 0 && (p[0].revents & POLLIN) != 0) ReadSome(0);
+    }
+    return done == bytes.size();
+  }
+  // Reads for `ms`.
+  void Drain(int ms) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t left = ms; left > 0; left = ms - MsSince(start)) {
+      ReadSome(static_cast<int>(left));
+    }
+  }
+  void ReadSome(int ms) {
+    if (fd_ < 0) return;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return;
+    char buf[65536];
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n > 0) output_.append(buf, static_cast<std::size_t>(n));
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  int fd_ = -1;
+  std::string output_;
+};
+
+// A sysop's monitor window: a terminal of its own, named to the door by TAMARACK_CONSOLE.
+class MonitorPty {
+ public:
+  MonitorPty() {
+    int master = -1;
+    if (openpty(&master, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    // Neither end is the door's to inherit.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ioctl(master, TIOCSWINSZ, &ws);
+    char name[256];
+    if (ttyname_r(slave_, name, sizeof name) == 0) name_ = name;
+    master_ = PtyMaster(master);
+  }
+  ~MonitorPty() {
+    if (slave_ >= 0) close(slave_);
+  }
+  MonitorPty(const MonitorPty&) = delete;
+  MonitorPty& operator=(const MonitorPty&) = delete;
+  bool Ok() const { return master_.Fd() >= 0 && !name_.empty(); }
+  const std::string& Name() const { return name_; }
+  PtyMaster& Master() { return master_; }
+
+ private:
+  PtyMaster master_;
+  int slave_ = -1;
+  std::string name_;
+};
+
+// How the door is started: its command line and environment, and a signal waiting for it.
+struct DoorLaunch {
+  std::vector<std::string> args{};  // empty: the installation's MARIGOLD.CFG
+  // Set (a value) or removed (nullopt) in the door's environment, after the defaults:
+  // TAMARACK_CONSOLE=none and no TAMARACK_LINE.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env{};
+  // Blocked and raised just before exec, so that it is pending when the door starts.
+  int pendingSignal = 0;
+};
+
 // The door with the pseudo-terminal's slave as standard input, output and controlling
 // terminal, so the caller's Ctrl-C would reach it as a signal if the line let it.
 class DoorOnPty {
  public:
-  explicit DoorOnPty(const TempDir& dir) {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+  explicit DoorOnPty(const TempDir& dir, const DoorLaunch& launch = {}) {
+    int master = -1;
+    if (openpty(&master, &slave_, nullptr, nullptr, nullptr) != 0) return;
     tcgetattr(slave_, &before_);
+    const std::string program = DoorProgram().string();
+    std::vector<std::string> args{program};
+    if (launch.args.empty()) {
+      args.push_back((dir / "MARIGOLD.CFG").string());
+    } else {
+      args.insert(args.end(), launch.args.begin(), launch.args.end());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> changes{
+        {"TAMARACK_CONSOLE", "none"}, {"TAMARACK_LINE", std::nullopt}};
+    changes.insert(changes.end(), launch.env.begin(), launch.env.end());
+    // Everything the child needs is built before the fork.
+    std::vector<std::string> env = Environment(changes);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string workDir = dir.Path().string();
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -52,16 +187,19 @@ class DoorOnPty {
       dup2(slave_, 1);
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      close(master_);
-      if (chdir(dir.Path().c_str()) != 0) _exit(120);
-      setenv("TAMARACK_CONSOLE", "none", 1);
-      unsetenv("TAMARACK_LINE");
-      const std::string program = DoorProgram().string();
-      const std::string config = (dir / "MARIGOLD.CFG").string();
-      execl(program.c_str(), program.c_str(), config.c_str(), static_cast<char*>(nullptr));
+      close(master);
+      if (chdir(workDir.c_str()) != 0) _exit(120);
+      if (launch.pendingSignal != 0) {
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, launch.pendingSignal);
+        sigprocmask(SIG_BLOCK, &one, nullptr);
+        kill(getpid(), launch.pendingSignal);
+      }
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    master_ = PtyMaster(master);
   }
   ~DoorOnPty() {
     if (pid_ > 0 && !exited_) {
@@ -71,38 +209,14 @@ class DoorOnPty {
     HangUp();
     if (slave_ >= 0) close(slave_);
   }
-  bool Started() const { return pid_ > 0 && master_ >= 0; }
-  bool WaitFor(const std::string& text, int ms = 10000) {
-    const auto start = std::chrono::steady_clock::now();
-    while (output_.find(text) == std::string::npos) {
-      const std::int64_t left = ms - MsSince(start);
-      if (left <= 0) return false;
-      ReadSome(static_cast<int>(left));
-    }
-    return true;
-  }
+  DoorOnPty(const DoorOnPty&) = delete;
+  DoorOnPty& operator=(const DoorOnPty&) = delete;
+  bool Started() const { return pid_ > 0 && master_.Fd() >= 0; }
+  bool WaitFor(const std::string& text, int ms = 10000) { return master_.WaitFor(text, ms); }
   // Sends everything within `ms`, reading what the door sends meanwhile.
-  bool Send(const std::string& bytes, int ms = 10000) {
-    const auto start = std::chrono::steady_clock::now();
-    std::size_t done = 0;
-    while (done < bytes.size() && MsSince(start) < ms) {
-      const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-        continue;
-      }
-      pollfd p[1] = {{master_, POLLOUT | POLLIN, 0}};
-      if (poll(p, 1, 50) > 0 && (p[0].revents & POLLIN) != 0) ReadSome(0);
-    }
-    return done == bytes.size();
-  }
+  bool Send(const std::string& bytes, int ms = 10000) { return master_.Send(bytes, ms); }
   // Reads (and so lets the door write) for `ms`: the door is left waiting meanwhile.
-  void Drain(int ms) {
-    const auto start = std::chrono::steady_clock::now();
-    for (std::int64_t left = ms; left > 0; left = ms - MsSince(start)) {
-      ReadSome(static_cast<int>(left));
-    }
-  }
+  void Drain(int ms) { master_.Drain(ms); }
   // The exit code, or -1 when the door did not end within `ms`. The output is read meanwhile
   // only when `read` is set.
   int Wait(int ms = 10000, bool read = true) {
@@ -114,7 +228,7 @@ class DoorOnPty {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       if (read) {
-        ReadSome(20);
+        master_.ReadSome(20);
       } else {
         poll(nullptr, 0, 20);
       }
@@ -122,10 +236,10 @@ class DoorOnPty {
     return -1;
   }
   void Signal(int sig) { kill(pid_, sig); }
-  void HangUp() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
+  void HangUp() { master_.Close(); }
+  pid_t Pid() const { return pid_; }
+  // The caller's terminal, as its window holds it.
+  PtyMaster& Caller() { return master_; }
   // CPU the door has used so far, in milliseconds.
   long CpuMs() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
@@ -157,22 +271,25 @@ class DoorOnPty {
     int status = 0;
     return !exited_ && waitpid(pid_, &status, WNOHANG) == 0;
   }
-  const std::string& Output() const { return output_; }
+  const std::string& Output() const { return master_.Output(); }
 
  private:
-  void ReadSome(int ms) {
-    if (master_ < 0) return;
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return;
-    char buf[65536];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n > 0) output_.append(buf, static_cast<std::size_t>(n));
+  // The test's own environment with `changes` made.
+  static std::vector<std::string> Environment(
+      const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (const auto& [name, value] : changes) {
+      std::erase_if(env, [&](const std::string& e) { return e.starts_with(name + "="); });
+      if (value) env.push_back(name + "=" + *value);
+    }
+    return env;
   }
-  int master_ = -1, slave_ = -1;
+  PtyMaster master_;
+  int slave_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
   termios before_{};
-  std::string output_;
 };
 
 struct Installation {

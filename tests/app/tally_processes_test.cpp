@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/tally.h"
 #include "tests/support/fake_door.h"
@@ -143,6 +146,40 @@ TEST(TallyProcesses, KilledAtArbitraryMomentsTheFileIsAlwaysWhole) {
     ASSERT_TRUE(now == completed || now == completed + 1) << now << " vs " << completed;
     completed = now;
   }
+}
+
+TEST(TallyProcesses, NodesReachingOneTallyThroughLinksLoseNoCount) {
+  // One tally shared by the door directories of eight nodes, each through a link of its own.
+  constexpr int kNodes = 8;
+  constexpr int kRuns = 20;
+  TempDir shared;
+  shared.Write("MARI!.USR", "0\r\n");
+  std::vector<std::unique_ptr<TempDir>> nodes;
+  for (int n = 0; n < kNodes; ++n) {
+    nodes.push_back(std::make_unique<TempDir>());
+    std::filesystem::create_symlink(shared / "MARI!.USR", *nodes.back() / "MARI!.USR");
+  }
+  std::vector<pid_t> children;
+  for (int n = 0; n < kNodes; ++n) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        for (int i = 0; i < kRuns; ++i) UpdateTally(*nodes[n] / "MARI!.USR", "Shared Caller");
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    const int status = WaitExit(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(Counts(shared).at("Shared Caller"), kNodes * kRuns);
+  for (const auto& node : nodes) EXPECT_TRUE(std::filesystem::is_symlink(*node / "MARI!.USR"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared.Path()), {}), 1);
 }
 
 }  // namespace

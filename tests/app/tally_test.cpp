@@ -1,13 +1,19 @@
 // The caller tally: exclusion, counting, the file's exact bytes, and the files that fail.
 #include "app/tally.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "app/marigold.h"
+#include "platform/files.h"
 #include "tests/support/fake_door.h"
 
 namespace {
@@ -83,6 +89,59 @@ TEST(Tally, ReadsWhatOtherWritersLeave) {
   const auto result = marigold::UpdateTally(dir / "MARI!.USR", "Cy");
   EXPECT_EQ(result.calls, 13);
   EXPECT_EQ(dir.Read("MARI!.USR"), "3\r\n\"Ann\",7\r\n\"Bob\",2\r\n\"Cy\",13\r\n");
+}
+
+TEST(Tally, WhatItReadsItWritesBackInAFormThatReadsTheSame) {
+  // Entries as a sysop or another program may write them. Names are read as keys, so a quote in
+  // an unquoted name is an apostrophe (written back inside quotes it would end the name).
+  const long long most = std::numeric_limits<long long>::max();
+  const struct {
+    const char* line;
+    const char* name;
+    long long calls;
+  } cases[] = {
+      {"Joe \"JJ\" Smith,5", "Joe 'JJ' Smith", 5},
+      {"Ann\",3", "Ann'", 3},
+      {"Al \"\"\"\",1", "Al ''''", 1},
+      {"\"Bo\tB\",2", "Bo B", 2},  // a control character, as the key has it
+      {"\"\",2", "", 2},
+      {",4", "", 4},
+      {"  Cy  ,  7", "Cy", 7},
+      {"\"Dee\" , 6", "Dee", 6},
+      {"\"D,E\",9", "D,E", 9},
+      {"A,B,3", "A", 0},
+      {"'Jo',1", "'Jo'", 1},
+      {"Eve,9007199254740993", "Eve", 9007199254740993},  // past a double's exact integers
+      {"Eve,+12 ", "Eve", 12},
+      {"Fay,2.5", "Fay", 3},
+      {"Gus,-4", "Gus", 0},
+      {"Hal,1e309", "Hal", most},
+      {"Ida,99999999999999999999", "Ida", most},
+  };
+  std::string all = std::to_string(std::size(cases)) + "\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto parsed = marigold::ParseTally(std::string("1\r\n") + c.line + "\r\n");
+    ASSERT_EQ(parsed.entries.size(), 1u);
+    EXPECT_EQ(parsed.entries[0].name, c.name);
+    EXPECT_EQ(parsed.entries[0].calls, c.calls);
+    const std::string written = marigold::FormatTally(parsed.entries);
+    EXPECT_EQ(marigold::ParseTally(written).entries, parsed.entries) << written;
+    all += std::string(c.line) + "\n";
+  }
+  // The door's own rewrite of such a file, and the next call reading it.
+  tamarack::testing::TempDir dir;
+  dir.Write("MARI!.USR", all);
+  const auto first =
+      marigold::UpdateTally(dir / "MARI!.USR", marigold::TallyKey("Joe \"JJ\" Smith"));
+  EXPECT_EQ(first.calls, 6);
+  EXPECT_EQ(first.position, 1);
+  const auto next = marigold::UpdateTally(dir / "MARI!.USR", "Eve");
+  EXPECT_EQ(next.calls, 9007199254740994);
+  const auto entries = marigold::ParseTally(dir.Read("MARI!.USR")).entries;
+  ASSERT_EQ(entries.size(), std::size(cases));
+  EXPECT_EQ(entries[0], (marigold::TallyEntry{"Joe 'JJ' Smith", 6}));
+  for (std::size_t i = 1; i < std::size(cases); ++i) EXPECT_EQ(entries[i].name, cases[i].name);
 }
 
 TEST(Tally, KeyReplacesWhatTheFileCannotHold) {
@@ -220,6 +279,165 @@ TEST(Schedule, ShowingTable) {
     for (long long n : c.notShown)
       EXPECT_FALSE(marigold::ScreenIsDue(c.mode, n)) << c.mode << " " << n;
   }
+}
+
+// Another node in the middle of its update: the test holds the tally's lock through a descriptor
+// of its own (a lock of another open file conflicts even within one process).
+class HeldLock {
+ public:
+  explicit HeldLock(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0) << path;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+bool OnLocalScreen(const FakeDoor& f, const std::string& text) {
+  for (int row = 1; row <= 23; ++row) {
+    if (f.Row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::size_t Occurrences(const std::string& in, const std::string& text) {
+  std::size_t n = 0;
+  for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++n;
+  return n;
+}
+
+// A caller on the line (DOOR.SYS), as a BBS starts the door.
+struct RemoteRun {
+  explicit RemoteRun(const std::string& usr) {
+    f.dir.Write("DOOR.SYS",
+                tamarack::platform::ReadFileBytes(tamarack::testing::SourceDir() /
+                                                  "tests/dropfiles/fixtures/text/DOOR.SYS"));
+    f.dir.Write("MARIGOLD.CFG",
+                (f.dir / "DOOR.SYS").string() + "\r\nThe Board\r\nPat\r\nSysop\r\n");
+    f.dir.Write("MARI!.SYS", "7\r\n");
+    f.dir.Write("MARI!.SPE", "");
+    f.dir.Write("MARI!.USR", usr);
+    f.system.commandLine = (f.dir / "MARIGOLD.CFG").string();
+  }
+  int Run() {
+    return f.Run([](tamarack::Door& d) { marigold::MarigoldMain(d); });
+  }
+  FakeDoor f;
+};
+
+TEST(TallyLock, ALockHeldElsewhereIsWaitedForAndTriedAgain) {
+  tamarack::testing::TempDir dir;
+  dir.Write("MARI!.USR", "1\r\n\"Ann\",4\r\n");
+  HeldLock lock(dir / "MARI!.USR");
+  int pauses = 0;
+  marigold::LockWait wait;
+  wait.pause = [&] {
+    if (++pauses == 3) lock.Release();  // the other node is done
+  };
+  wait.nowMs = [&] { return std::int64_t{pauses} * 100; };
+  EXPECT_EQ(marigold::UpdateTally(dir / "MARI!.USR", "Ann", wait).calls, 5);
+  EXPECT_EQ(pauses, 3);
+}
+
+TEST(TallyLock, AfterThirtySecondsTheDoorEndsAsOnAMalformedTally) {
+  const std::string before = "1\r\n\"SysOp\",4\r\n";
+  TallyRun run("", before);
+  HeldLock lock(run.f.dir / "MARI!.USR");
+  const std::int64_t start = run.f.clock.NowMs();
+  EXPECT_EQ(run.Run(), marigold::kExitDataFileError);
+  // The fake clock moves only in the door's waits: it waited the thirty seconds, in short steps.
+  const std::int64_t waited = run.f.clock.NowMs() - start;
+  EXPECT_GE(waited, marigold::kTallyLockPatienceMs);
+  EXPECT_LT(waited, marigold::kTallyLockPatienceMs + 1000);
+  EXPECT_GE(run.f.clock.Waits(), 100);
+  const std::string message = "MARI!.USR: another node has held it locked for 30 seconds";
+  EXPECT_EQ(Occurrences(run.f.system.errors, message), 1u) << run.f.system.errors;
+  EXPECT_TRUE(OnLocalScreen(run.f, message));
+  EXPECT_EQ(run.f.dir.Read("MARI!.USR"), before);
+}
+
+TEST(TallyLock, TheCallerHangingUpWhileTheDoorWaitsEndsItAtOnce) {
+  const std::string before = "1\r\n\"Ann\",4\r\n";
+  RemoteRun run(before);
+  HeldLock lock(run.f.dir / "MARI!.USR");
+  run.f.line.LoseCarrierAfter(2000);
+  const std::int64_t start = run.f.clock.NowMs();
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_LT(run.f.clock.NowMs() - start, 3000);
+  EXPECT_EQ(run.f.system.errors.find("MARI!.USR"), std::string::npos) << run.f.system.errors;
+  EXPECT_EQ(run.f.dir.Read("MARI!.USR"), before);
+}
+
+TEST(TallyNotice, AFullOrOversizedTallyIsToldToTheSysopOnceAndTheCallerLeavesQuietly) {
+  const struct {
+    std::string usr;
+    const char* message;
+  } cases[] = {
+      {TallyOf(500), "MARI!.USR: it is full (500 callers); new callers are not counted"},
+      {TallyOf(501), "MARI!.USR: its count (501) is over 500; nobody is counted"},
+      {"1e309\r\n", "MARI!.USR: its count (1e309) is over 500; nobody is counted"},
+      {" 600.5 \r\n\"Joe Caller\",1\r\n", "its count (600.5) is over 500"},
+      {"600\x1b[2J\r\n", "its count (600?[2J) is over"},  // no escape reaches a screen
+      {"9" + std::string(40, '9') + "\r\n", "its count (999999999999) is over"},  // cut short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    RemoteRun run(c.usr);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.f.dir.Read("MARI!.USR"), c.usr);
+    EXPECT_EQ(Occurrences(run.f.system.errors, c.message), 1u) << run.f.system.errors;
+    EXPECT_TRUE(OnLocalScreen(run.f, c.message));
+    // Nothing of it reaches the caller, who sees the door's quiet ending.
+    EXPECT_EQ(run.f.line.sent.find("MARI!.USR"), std::string::npos) << run.f.line.sent;
+    EXPECT_EQ(run.f.line.sent.find("Thank you"), std::string::npos) << run.f.line.sent;
+  }
+  // A counted call says nothing.
+  RemoteRun counted(TallyOf(499));
+  EXPECT_EQ(counted.Run(), 0);
+  EXPECT_EQ(counted.f.system.errors.find("MARI!.USR"), std::string::npos);
+}
+
+TEST(Tally, ALinkedTallyIsUpdatedAtItsTargetWithItsPermissions) {
+  tamarack::testing::TempDir shared, nodeA, nodeB;
+  shared.Write("MARI!.USR", "0\r\n");
+  ASSERT_EQ(::chmod((shared / "MARI!.USR").c_str(), 0660), 0);
+  const bool superuser = ::geteuid() == 0;
+  if (superuser) {
+    ASSERT_EQ(::chown((shared / "MARI!.USR").c_str(), 4242, 4343), 0);
+  }
+  std::filesystem::create_symlink(shared / "MARI!.USR", nodeA / "MARI!.USR");
+  std::filesystem::create_symlink(std::filesystem::relative(shared / "MARI!.USR", nodeB.Path()),
+                                  nodeB / "MARI!.USR");
+  EXPECT_EQ(marigold::UpdateTally(nodeA / "MARI!.USR", "Ann").calls, 1);
+  EXPECT_EQ(marigold::UpdateTally(nodeB / "MARI!.USR", "Ann").calls, 2);
+  EXPECT_EQ(marigold::UpdateTally(nodeB / "MARI!.USR", "Bob").calls, 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(nodeA / "MARI!.USR"));
+  EXPECT_TRUE(std::filesystem::is_symlink(nodeB / "MARI!.USR"));
+  EXPECT_EQ(shared.Read("MARI!.USR"), "2\r\n\"Ann\",2\r\n\"Bob\",1\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((shared / "MARI!.USR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  if (superuser) {
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+  }
+  // The lock that counts is the target's: a node holding it there holds off the others.
+  HeldLock lock(shared / "MARI!.USR");
+  std::int64_t now = 0;
+  marigold::LockWait wait;
+  wait.pause = [&] { now += 100; };
+  wait.nowMs = [&] { return now; };
+  wait.patienceMs = 1000;
+  EXPECT_THROW(marigold::UpdateTally(nodeA / "MARI!.USR", "Ann", wait), AppFailure);
+  EXPECT_EQ(now, 1000);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/core/door_start.h"
 #include "kit/base/timekeeping.h"
+#include "kit/core/door_start.h"
 #include "kit/display/status_bar.h"
 #include "tests/support/fake_door.h"
 
@@ -40,8 +40,11 @@ struct RemoteCall {
   }
   // Runs CheckTimeLimits with the keyboard idle for `idle` seconds; true when the door ended.
   bool Check(long idle, int* exitCode = nullptr) {
-    tamarack::Long reference =
-        static_cast<tamarack::Long>(tamarack::SecondsSinceMidnight(f.door) - idle);
+    return CheckSince(static_cast<tamarack::Long>(tamarack::SecondsSinceMidnight(f.door) - idle),
+                      exitCode);
+  }
+  // The same with the last key at `reference` seconds since midnight.
+  bool CheckSince(tamarack::Long reference, int* exitCode = nullptr) {
     bool ended = true;
     const int code = f.Run([&](Door& d) {
       tamarack::CheckTimeLimits(d, reference);
@@ -99,15 +102,36 @@ TEST(TimeLimits, TimeUsedUpEndsAtOnce) {
   }
 }
 
-TEST(TimeLimits, AfterMidnightTheIdleTimeIsNegative) {
+TEST(TimeLimits, IdleTimeCountsAcrossMidnight) {
+  const struct {
+    const char* name;
+    tamarack::Long lastKey;  // seconds since midnight; the clock shows 00:00:10
+    bool ends;
+    bool reset;
+  } cases[] = {
+      {"70 seconds", 23 * 3600 + 59 * 60, false, false},
+      {"240 seconds", 23 * 3600 + 56 * 60 + 10, true, false},
+      {"50 seconds: the line reset", 23 * 3600 + 59 * 60 + 20, false, true},
+      {"the clock set back 5 seconds", 15, false, false},
+  };
+  for (const auto& c : cases) {
+    RemoteCall call;
+    call.f.clock.Set(1994, 3, 16, 0, 0, 10);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(call.CheckSince(c.lastKey), c.ends);
+    EXPECT_EQ(
+        call.f.line.sent.find("Keyboard timeout after 4.0 minutes . . .") != std::string::npos,
+        c.ends);
+    if (!c.ends) {
+      const std::vector<std::string> reset{"Close", "Open"};
+      EXPECT_EQ(call.calls, c.reset ? reset : std::vector<std::string>());
+      EXPECT_TRUE(call.open);
+    }
+  }
+  // A reference of 0 is replaced by the time of day.
   RemoteCall call;
   call.f.clock.Set(1994, 3, 16, 0, 0, 10);
-  EXPECT_FALSE(call.Check(10 - 86000));  // activity just before midnight
-  EXPECT_TRUE(call.calls.empty());       // no timeout, no reset
-  EXPECT_TRUE(call.open);
-  tamarack::Long reference;
-  // A reference of 0 is replaced by the time of day.
-  reference = 0;
+  tamarack::Long reference = 0;
   call.f.Run([&](Door& d) { tamarack::CheckTimeLimits(d, reference); });
   EXPECT_EQ(reference, 10);
 }

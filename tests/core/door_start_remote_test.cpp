@@ -2,6 +2,8 @@
 // a configuration that does not work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kit/core/door_start.h"
 #include "platform/files.h"
 #include "tests/support/fake_door.h"
@@ -91,6 +93,11 @@ TEST(DoorStartRemote, AnUnrecognisedDropFileNameEndsTheDoor) {
   EXPECT_GE(s.f.clock.NowMs() - start, 2900);
   EXPECT_TRUE(s.f.line.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(s.f.dir / "TAMRAK.ERR"));
+  // One line for a sysop without a local screen, naming the file.
+  EXPECT_EQ(s.f.system.notices.rfind("Tamarack: drop file \"C:\\BBS\\CALLER.DAT\" not recognised", 0),
+            0u)
+      << s.f.system.notices;
+  EXPECT_EQ(std::count(s.f.system.notices.begin(), s.f.system.notices.end(), '\n'), 1);
 }
 
 TEST(DoorStartRemote, ConfigurationFailuresAreReportedAtLocationTen) {
@@ -112,6 +119,10 @@ TEST(DoorStartRemote, ConfigurationFailuresAreReportedAtLocationTen) {
     EXPECT_EQ(s.f.dir.Read("TAMRAK.ERR").rfind(c.logged, 0), 0u) << s.f.dir.Read("TAMRAK.ERR");
     EXPECT_EQ(s.f.Row(20).substr(19, std::string(c.shown).size()), c.shown);
     EXPECT_TRUE(s.f.line.calls.empty());
+    // The same failure in one line for a sysop without a local screen, with what failed.
+    const std::string notice = std::string("Tamarack: ") + c.shown + " (error ";
+    EXPECT_EQ(s.f.system.notices.rfind(notice, 0), 0u) << s.f.system.notices;
+    EXPECT_NE(s.f.system.notices.find("at location 10)"), std::string::npos);
   }
 }
 

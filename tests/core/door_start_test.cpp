@@ -1,4 +1,5 @@
 // Start-up's command line and the local run, and shutdown's return to the system.
+#include "kit/core/door_exit.h"
 #include "kit/core/door_start.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,6 @@ TEST(DoorStart, CommandLineOptions) {
     bool local;
   } cases[] = {
       {"LOCAL", nullptr, 0, "LOCAL", true},
-      {"c:\\doors\\Local.cfg", nullptr, 0, "C:\\DOORS\\LOCAL.CFG", true},  // LOCAL inside the path
       {"door.cfg /4 local", nullptr, 4, "DOOR.CFG", true},
       {"door.cfg /x local", nullptr, 0, "DOOR.CFG", true},   // a non-digit gives 0
       {"door.cfg /12 local", nullptr, 1, "DOOR.CFG", true},  // one character only

@@ -11,18 +11,18 @@
 namespace tamarack {
 namespace {
 
-const char* const kForeground[16] = {
-    "\x1B[0;30;", "\x1B[0;34;", "\x1B[0;32;", "\x1B[0;36;", "\x1B[0;31;", "\x1B[0;35;",
-    "\x1B[0;33;", "\x1B[0;37;", "\x1B[1;30;", "\x1B[1;34;", "\x1B[1;32;", "\x1B[1;36;",
-    "\x1B[1;31;", "\x1B[1;35;", "\x1B[1;33;", "\x1B[1;37;",
-};
-const char* const kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
-
-TEST(AnsiColour, WholeTable) {
+// Every colour pair, sent through the console device's emulation, paints a cell in exactly
+// that PC colour: foreground and background, the bright half by its bold form.
+TEST(AnsiColour, EveryPairRoundTripsThroughTheConsole) {
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
-      EXPECT_EQ(AnsiColourParts(fg, bg, -1), (ColourParts{kForeground[fg], kBackground[bg]}))
-          << fg << " on " << bg;
+      const ColourParts parts = AnsiColourParts(fg, bg, -1);
+      EXPECT_EQ(parts.fore.rfind("\x1B[", 0), 0u) << fg;
+      EXPECT_EQ(parts.back.back(), 'm') << bg;
+      platform::TextScreen screen;
+      platform::AnsiConsole console(screen);
+      console.Write(parts.fore + parts.back + "X");
+      EXPECT_EQ(screen.At(1, 1).attr, platform::PackAttribute(fg, bg)) << fg << " on " << bg;
     }
   }
 }

@@ -266,11 +266,9 @@ TEST(DropFileWriteBack, TypesWithoutAWriterAndUnknownTypesWriteNothing) {
   const struct {
     int type;
     DropFileWrite result;
-  } cases[] = {{5, DropFileWrite::kNone},
-               {9, DropFileWrite::kNone},
-               {0, DropFileWrite::kUnknownType},
-               {11, DropFileWrite::kUnknownType},
-               {-1, DropFileWrite::kUnknownType}};
+  } cases[] = {{5, DropFileWrite::kNone},         {9, DropFileWrite::kNone},
+               {11, DropFileWrite::kNone},        {0, DropFileWrite::kUnknownType},
+               {12, DropFileWrite::kUnknownType}, {-1, DropFileWrite::kUnknownType}};
   for (const auto& c : cases) {
     FakeDoor f;
     f.door.record.dropFileType = static_cast<Int>(c.type);

@@ -14,6 +14,7 @@
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/dispatch.h"
+#include "kit/dropfiles/door32_sys.h"
 #include "kit/dropfiles/door_sys.h"
 #include "kit/dropfiles/dorinfo.h"
 #include "kit/dropfiles/gtuser.h"
@@ -54,7 +55,11 @@ inline void WriteBack(Door& door) {
   WriteDropFile(door);
 }
 
-inline constexpr std::array<TextTarget, 10> kTextTargets{{
+inline void ReadDoor32SysOnly(Door& door) {
+  ReadDoor32Sys(door);
+}
+
+inline constexpr std::array<TextTarget, 11> kTextTargets{{
     {"DOOR.SYS", ReadDoorSys, WriteDoorSys},
     {"CALLINFO.BBS", ReadCallinfo, WriteCallinfo},
     {"CHAIN.TXT", ReadChainTxt, nullptr},
@@ -65,11 +70,12 @@ inline constexpr std::array<TextTarget, 10> kTextTargets{{
     {"TRIBBS.SYS", ReadTribbs, WriteTribbs},
     {"DOOR.CFG", ReadConfiguration, WriteBack},
     {"GTUSER.CFG", ReadConfiguration, nullptr},  // the configuration of a GTUSER.BBS door
+    {"DOOR32.SYS", ReadDoor32SysOnly, nullptr},
 }};
 
-inline constexpr std::array<const char*, 8> kTextFileNames{
-    "DOOR.SYS",    "CALLINFO.BBS", "CHAIN.TXT",  "DORINFO1.DEF",
-    "SFDOORS.DAT", "USERINFO.DAT", "GTUSER.BBS", "TRIBBS.SYS"};
+inline constexpr std::array<const char*, 9> kTextFileNames{
+    "DOOR.SYS",     "CALLINFO.BBS", "CHAIN.TXT",  "DORINFO1.DEF", "SFDOORS.DAT",
+    "USERINFO.DAT", "GTUSER.BBS",   "TRIBBS.SYS", "DOOR32.SYS"};
 
 using FuzzDoor = testing::FakeServices;
 

@@ -278,6 +278,50 @@ TEST_P(OwnTimeout, EndsTheWaitWithMinusOne) {
 INSTANTIATE_TEST_SUITE_P(GetKey, OwnTimeout, ::testing::ValuesIn(kTimeoutCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// An idle caller from 23:58:30 is timed out at 00:02:30, not held until the time runs out.
+TEST(GetKey, TheKeyboardTimeoutCountsAcrossMidnight) {
+  Caller f;
+  f.clock.Set(1994, 3, 15, 23, 58, 30);
+  f.door.record.doorStartMinute = 23 * 60 + 58;
+  f.door.record.callStartMinute = 23 * 60 + 58;
+  const auto start = f.clock.NowMs();
+  bool returned = false;
+  EXPECT_EQ(f.Run([&](tamarack::Door& d) {
+    GetKey(d, 0, 0, 10, 0, 1, "", 0, 0, 0);
+    returned = true;
+  }),
+            0);
+  EXPECT_FALSE(returned);
+  EXPECT_NE(f.line.sent.find("Keyboard timeout after 4.0 minutes . . ."), std::string::npos);
+  // 240 seconds, then the timeout's pause of 54 timer ticks.
+  EXPECT_GE(f.clock.NowMs() - start, 240000 + 2900);
+  EXPECT_LT(f.clock.NowMs() - start, 241000 + 3000);
+}
+
+// Bytes that change nothing, however many, answer nothing; what follows them is typed as
+// ever, and a local key that came with them still meets the byte it met one at a time.
+TEST(GetKey, RunsOfBytesThatChangeNothingKeepTheInputAsItWas) {
+  std::string noise;
+  for (int i = 0; i < 200000; ++i)
+    noise += static_cast<char>(i % 2 == 0 ? 0x80 + i % 128 : 1 + i % 7);
+  {
+    Caller f;
+    f.line.Receive(noise + "ok" + noise + "\r");
+    GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+    EXPECT_EQ(f.door.record.lastInput, "ok");
+    EXPECT_EQ(f.line.sent.find('\x80'), std::string::npos);  // nothing of the noise echoed
+  }
+  {
+    Caller f;
+    f.line.Receive(
+        "\xC8\x01"
+        "a\r");
+    f.keyboard.Press("b");
+    GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+    EXPECT_EQ(f.door.record.lastInput, "ba");
+  }
+}
+
 TEST(GetKey, StatusIsRefreshedAtFullAndHalfMinutesOnly) {
   struct Case {
     int startSecond, waitSeconds;

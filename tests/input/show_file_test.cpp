@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/input/caller.h"
 
 namespace {
@@ -20,13 +21,27 @@ struct ClassCase {
 };
 
 const std::vector<ClassCase> kClassCases = {
-    {"\x1B[A", true},         {"up \x1B[B down", true},
-    {"\x1B[C", true},         {"\x1B[D", true},
-    {"\x1B[S", true},         {"\x1B[s saved", true},  // upper-cased
-    {"\x1B[a", true},         {"\x1B[2A", false},
-    {"\x1B[2J", false},       {"\x1B[10;5H", false},
-    {"\x1B[1;31mred", false}, {"[A no escape", false},
-    {"plain text", false},    {"", false},
+    {"\x1B[A", true},
+    {"up \x1B[B down", true},
+    {"\x1B[C", true},
+    {"\x1B[D", true},
+    {"\x1B[S", true},
+    {"\x1B[s saved", true},  // upper-cased
+    {"\x1B[a", true},
+    {"\x1B[2A", false},
+    {"\x1B[2J", false},
+    {"\x1B[10;5H", false},
+    {"\x1B[1;31mred", false},
+    {"[A no escape", false},
+    {"plain text", false},
+    {"", false},
+    // Several lines at once: a sequence never spans a line end.
+    {"one\r\n\x1B[Atwo", true},
+    {"\x1B\r\n[A", false},
+    {"\x1B[\r\nA", false},
+    {"end \x1B[", false},
+    {"\x1B", false},
+    {"\x1B\x1B[d", true},
 };
 
 TEST(ShowFile, CursorControlMarkers) {
@@ -40,6 +55,100 @@ std::string Lines(int n) {
   std::string out;
   for (int i = 1; i <= n; ++i) out += "line " + std::to_string(i) + "\r\n";
   return out;
+}
+
+// The bytes the caller gets for a file's lines, from the kit's own line splitting: each line
+// with NUL CR LF for an ordinary file; all lines joined and a NUL for a cursor-control file.
+std::string OrdinaryBytes(std::string_view file) {
+  std::string out;
+  for (const std::string& line : tamarack::platform::SplitTextLines(file)) {
+    out += line + '\0' + "\r\n";
+  }
+  return out;
+}
+std::string JoinedBytes(std::string_view file) {
+  std::string out;
+  for (const std::string& line : tamarack::platform::SplitTextLines(file)) out += line;
+  return out + '\0';
+}
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+TEST(ShowFile, EveryLineEndAndTheCtrlZAsTheLineSplittingHasThem) {
+  struct Case {
+    std::string file;
+    bool cursorControl;
+  };
+  const std::vector<Case> cases = {
+      {"one\rtwo\n\nthree\r\n\r\rfour", false},
+      {"\n\n\n", false},
+      {"no end at all", false},
+      {"tab\tand\x01 control\r\n\x1A\x1B[Ahidden after the end", false},
+      {"\x1B\r\n[A split by a line end\r\n", false},
+      {"\x1B[2Acount between\r\n", false},
+      {"\r", false},
+      {"\x1B[Aa\rb\nc\r\n\r\nd\x1A"
+       "e",
+       true},
+      {"x\r\n\x1B[s", true},
+      {"\x1B[B\r\n\r\n\r\n", true},
+  };
+  for (const Case& c : cases) {
+    Caller f;
+    f.dir.Write("CASE.TXT", c.file);
+    std::string name = "CASE.TXT";
+    ShowFile(f.door, name, 0, 0);
+    const std::string expected = c.cursorControl ? JoinedBytes(c.file) : OrdinaryBytes(c.file);
+    EXPECT_TRUE(EndsWith(f.line.sent, expected)) << testing::PrintToString(c.file);
+    const auto lines = static_cast<int>(tamarack::platform::SplitTextLines(c.file).size());
+    if (c.cursorControl) {
+      EXPECT_EQ(f.door.record.cursorRow, std::min(std::max(lines, 1), 23));
+    } else {
+      EXPECT_EQ(f.door.record.cursorRow, std::min(lines + 1, 23));
+    }
+  }
+}
+
+// 1 MiB: 10,485 lines of 98 characters (numbered), and 76 bytes more without an end.
+std::string MegabyteOfLines(std::string_view first) {
+  std::string out(first);
+  for (int i = 0; out.size() < (std::size_t{1} << 20) - 100; ++i) {
+    std::string line = std::to_string(i);
+    line.resize(98, static_cast<char>('a' + i % 26));
+    out += line + "\r\n";
+  }
+  out.resize(std::size_t{1} << 20, 'z');
+  return out;
+}
+
+TEST(ShowFile, AMegabyteCursorControlFileGoesOutWholeInOnePiece) {
+  Caller f;
+  const std::string file = MegabyteOfLines("\x1B[s");
+  f.dir.Write("HUGE.ANS", file);
+  std::string name = "HUGE.ANS";
+  f.line.sent.clear();
+  ShowFile(f.door, name, 0, 0);
+  EXPECT_TRUE(EndsWith(f.line.sent, JoinedBytes(file)));
+  EXPECT_EQ(f.door.record.cursorRow, 23);
+}
+
+TEST(ShowFile, AMegabyteOrdinaryFileGoesOutLineForLineOverItsPages) {
+  Caller f;
+  const std::string file = MegabyteOfLines("");
+  f.dir.Write("HUGE.TXT", file);
+  const auto lines = tamarack::platform::SplitTextLines(file);
+  const std::size_t pages = lines.size() / 21;
+  for (std::size_t i = 0; i < pages; ++i) f.line.Receive("\r", 10);
+  std::string name = "HUGE.TXT";
+  ShowFile(f.door, name, 0, 0);
+  const std::string& sent = f.line.sent;
+  EXPECT_EQ(Caller::Count(sent, "to Continue or"), static_cast<int>(pages));
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    at = sent.find(line + '\0' + "\r\n", at);
+    ASSERT_NE(at, std::string::npos) << line;
+  }
 }
 
 TEST(ShowFile, OrdinaryLinesGoToBothScreens) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/display/output.h"
+#include "kit/display/status_bar.h"
 #include "kit/input/get_key.h"
 #include "kit/input/prompts.h"
 #include "tests/input/caller.h"
@@ -64,6 +65,21 @@ TEST_P(Adjust, ChangesTimeAndLevel) {
 
 INSTANTIATE_TEST_SUITE_P(SysopKeys, Adjust, ::testing::ValuesIn(kAdjustCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The caller's terminal, replayed from the bytes the door sent: a row's text, trailing blanks
+// left out.
+struct CallerScreen {
+  explicit CallerScreen(std::string_view sent) {
+    tamarack::platform::AnsiConsole terminal(screen);
+    terminal.Write(sent);
+  }
+  std::string Row(int row) const {
+    std::string text;
+    for (int col = 1; col <= 80; ++col) text += static_cast<char>(screen.At(row, col).ch);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  tamarack::platform::TextScreen screen;
+};
 
 TEST(SysopKeys, TimeKeysRecomputeTheMinutesLeft) {
   Caller f;
@@ -219,6 +235,15 @@ TEST(SysopShell, RunsTheShellAndTheInterruptedLineGoesOn) {
   EXPECT_EQ(f.door.record.cursorRow, 5);
 }
 
+TEST(SysopShell, WithoutASysopTerminalNothingRunsAndTheCallerSeesNothing) {
+  Caller f;
+  f.system.sysopTerminal = false;
+  tamarack::SysopKey(f.door, keys::kF5);
+  EXPECT_EQ(f.system.shells, 0);
+  EXPECT_TRUE(f.line.sent.empty());
+  EXPECT_NE(f.Row(25).find("No shell"), std::string::npos);
+}
+
 // Records, for each call, how many shells had run by then.
 struct HandOverView : tamarack::platform::ScreenView {
   explicit HandOverView(const tamarack::platform::FakeSystem& s) : system(s) {}
@@ -310,6 +335,43 @@ TEST(SysopChat, DisplayOffAgainAfterwards) {
   EXPECT_EQ(f.screen.ScrollBottom(), 25);
 }
 
+// A chat started at a continue prompt: each chat line ends with a line end of its own.
+TEST(SysopChat, LinesFromAContinuePromptGoOnRowsOfTheirOwn) {
+  Caller f;
+  const auto t0 = f.clock.NowMs();
+  f.keyboard.PressAt(t0 + 1000, Caller::Extended(keys::kF10));
+  f.line.Receive("hello\r", 2000);
+  f.line.Receive("second\r", 1000);
+  f.keyboard.PressAt(t0 + 6000, "\x1b");
+  f.line.Receive("\r", 4000);  // the prompt after the chat
+  f.line.Receive("\r", 1000);  // the interrupted prompt
+  tamarack::PressEnter(f.door);
+  const std::string& sent = f.line.sent;
+  const CallerScreen caller(sent.substr(0, sent.find("Sysop CHAT ended")));
+  EXPECT_EQ(caller.Row(3), "hello");
+  EXPECT_EQ(caller.Row(4), "second");
+}
+
+// The caller's terminal, replayed from what was sent: with the local display off, a chat or a
+// shell gives the caller back the screen they had.
+TEST(SysopControls, InterruptionWithTheDisplayOffRestoresTheCallersScreen) {
+  for (const int key : {keys::kF10, keys::kF5}) {
+    Caller f;
+    tamarack::PrintAt(f.door, "shown before", 7, 0, 0, 0, 5, 1, 0, 0, 0);
+    tamarack::SysopKey(f.door, keys::kF9);  // display off
+    tamarack::PrintAt(f.door, "sent while off", 7, 0, 0, 0, 7, 1, 0, 0, 0);
+    const auto t0 = f.clock.NowMs();
+    if (key == keys::kF10) f.keyboard.PressAt(t0 + 1000, "\x1b");
+    f.line.Receive("\r", 3000);  // the prompt after the chat or shell
+    tamarack::SysopKey(f.door, key);
+    const CallerScreen caller(f.line.sent);
+    EXPECT_EQ(caller.Row(5), "shown before") << key;
+    EXPECT_EQ(caller.Row(7), "sent while off") << key;
+    EXPECT_EQ(f.door.record.localDisplay, 0) << key;
+    EXPECT_EQ(f.Row(5), std::string(80, ' ')) << key;  // the sysop's screen stays off
+  }
+}
+
 TEST(SysopChat, ShellInsideAChatReturnsToTheChat) {
   Caller f;
   const auto t0 = f.clock.NowMs();
@@ -326,17 +388,18 @@ TEST(SysopChat, ShellInsideAChatReturnsToTheChat) {
   EXPECT_LT(echo, sent.find("Sysop CHAT ended"));
 }
 
-TEST(SysopChat, AcrossMidnightTakesTimeAway) {
+TEST(SysopChat, AcrossMidnightCountsOnPastIt) {
   Caller f;
-  f.clock.Set(1994, 3, 15, 23, 59, 10);
+  f.clock.Set(1994, 3, 15, 23, 59, 40);
   f.door.record.doorStartMinute = 23 * 60 + 50;
-  f.door.record.minutesLeft = 999;
-  f.keyboard.Press("\x1b", 60'000);  // at 00:00:10
-  f.line.Receive("\r", 62'000);
-  const int code = f.Run([](tamarack::Door& d) { tamarack::SysopChat(d); });
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(f.door.record.timeAdjust, 1439);  // 00:00 - 23:59 = -1439 taken off
-  EXPECT_NE(f.line.sent.find("Sorry, but your time has expired!"), std::string::npos);
+  f.door.record.minutesLeft = 30;
+  f.keyboard.Press("\x1b", 24'000);  // at 00:00:04
+  f.line.Receive("\r", 26'000);
+  tamarack::SysopChat(f.door);
+  EXPECT_EQ(f.door.record.timeAdjust, -1);  // 23:59 to 00:00: one minute given back
+  EXPECT_EQ(f.line.sent.find("Sorry, but your time has expired!"), std::string::npos);
+  tamarack::StatusBar(f.door);
+  EXPECT_EQ(f.door.record.minutesLeftNow, 30 + 1 - 10);  // 10 minutes in the door
 }
 
 TEST(SysopChat, EndsWhenTheCallerIsGoneAndTheDoorGoesOn) {

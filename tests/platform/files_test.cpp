@@ -1,8 +1,16 @@
 // DOS names on Linux and text lines.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
+#include <system_error>
+
+#include "kit/base/failure.h"
+#include "kit/base/kit_files.h"
 #include "tests/support/fake_door.h"
 
 namespace {
@@ -52,6 +60,66 @@ TEST(Files, ReplaceIsAllOrNothing) {
   tamarack::platform::ReplaceFileAtomically(dir / "T.TXT", "new");
   EXPECT_EQ(dir.Read("T.TXT"), "new");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// What stands where a file should be, and what reading it must give: the errno of the platform
+// and the kit's error number. Each is found at once; a read that waited on a FIFO or read a
+// device would not come back (the alarm ends the test instead of letting it hang).
+TEST(Files, OnlyRegularFilesAreReadAndNoneBeyondTheBound) {
+  tamarack::testing::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "ZERO");
+  std::filesystem::create_directory(dir / "DIR");
+  const auto sized = [&](const char* name, std::uintmax_t size) {
+    dir.Write(name, "");
+    std::filesystem::resize_file(dir / name, size);  // sparse: no disk taken
+  };
+  sized("HUGE", tamarack::platform::kMaxReadBytes + 1);
+  sized("LARGEST", tamarack::platform::kMaxReadBytes);
+  const struct {
+    const char* name;
+    int errnoValue;  // 0: read
+    int errNum;
+  } cases[] = {
+      {"FIFO", ENOENT, tamarack::err::kFileNotFound},  // as a missing file
+      {"ZERO", ENOENT, tamarack::err::kFileNotFound},
+      {"DIR", ENOENT, tamarack::err::kFileNotFound},
+      {"MISSING", ENOENT, tamarack::err::kFileNotFound},
+      {"HUGE", EFBIG, tamarack::err::kOutOfMemory},
+      {"LARGEST", 0, 0},
+  };
+  ::alarm(60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int got = 0;
+    try {
+      EXPECT_EQ(tamarack::platform::ReadFileBytes(dir / c.name).size(),
+                tamarack::platform::kMaxReadBytes);
+    } catch (const std::system_error& e) {
+      got = e.code().value();
+    }
+    EXPECT_EQ(got, c.errnoValue);
+    int errNum = 0;
+    try {
+      tamarack::ReadFileOrFail(dir / c.name);
+    } catch (const tamarack::RunTimeFailure& f) {
+      errNum = f.errNum;
+    }
+    EXPECT_EQ(errNum, c.errNum);
+  }
+  // Appending to a FIFO or a device would wait for a reader, or write where no file is.
+  for (const char* name : {"FIFO", "ZERO", "DIR"}) {
+    EXPECT_THROW(tamarack::platform::AppendFileBytes(dir / name, "line\r\n"),
+                 tamarack::platform::NotRegularFile)
+        << name;
+    EXPECT_THROW(tamarack::platform::WriteFileBytes(dir / name, "line\r\n"),
+                 tamarack::platform::NotRegularFile)
+        << name;
+  }
+  ::alarm(0);
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "FIFO").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left in place
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/screen/pc_keys.h"
 
 namespace tamarack::platform {
 namespace {
 
-std::string Ext(int scan) {
-  return std::string(1, '\0') + static_cast<char>(scan);
+std::string Key(int code) {
+  return keys::KeyText(code);
 }
 
 struct KeyCase {
@@ -22,64 +25,64 @@ struct KeyCase {
 
 const KeyCase kKeys[] = {
     // xterm, normal and application cursor keys
-    {"xterm", "\x1B[A", Ext(0x48)},
-    {"xterm", "\x1B[B", Ext(0x50)},
-    {"xterm", "\x1B[C", Ext(0x4D)},
-    {"xterm", "\x1B[D", Ext(0x4B)},
-    {"xterm", "\x1BOA", Ext(0x48)},
-    {"xterm", "\x1BOD", Ext(0x4B)},
-    {"xterm", "\x1B[H", Ext(0x47)},
-    {"xterm", "\x1B[F", Ext(0x4F)},
-    {"xterm", "\x1BOH", Ext(0x47)},
-    {"xterm", "\x1BOF", Ext(0x4F)},
-    {"xterm", "\x1B[5~", Ext(0x49)},
-    {"xterm", "\x1B[6~", Ext(0x51)},
-    {"xterm", "\x1B[2~", Ext(0x52)},
-    {"xterm", "\x1B[3~", Ext(0x53)},
-    {"xterm", "\x1BOP", Ext(0x3B)},
-    {"xterm", "\x1BOQ", Ext(0x3C)},
-    {"xterm", "\x1BOR", Ext(0x3D)},
-    {"xterm", "\x1BOS", Ext(0x3E)},
-    {"xterm", "\x1B[15~", Ext(0x3F)},
-    {"xterm", "\x1B[17~", Ext(0x40)},
-    {"xterm", "\x1B[18~", Ext(0x41)},
-    {"xterm", "\x1B[19~", Ext(0x42)},
-    {"xterm", "\x1B[20~", Ext(0x43)},
-    {"xterm", "\x1B[21~", Ext(0x44)},
-    {"xterm", "\x1B[1;5C", Ext(0x74)},  // Ctrl-Right
-    {"xterm", "\x1B[1;5D", Ext(0x73)},
-    {"xterm", "\x1B[1;2A", Ext(0x48)},  // Shift-Up counts as Up
-    {"xterm", "\x1B[5;5~", Ext(0x84)},  // Ctrl-PgUp
-    {"xterm", "\x1B[1;2P", Ext(0x3B)},  // Shift-F1 counts as F1
-    {"xterm", "\x1B[19;2~", Ext(0x42)},
-    {"xterm", "\x1Bx", Ext(0x2D)},  // Alt-X, meta sent as ESC
-    {"xterm", "\x1Bn", Ext(0x31)},  // Alt-N
-    {"xterm", "\x1BX", Ext(0x2D)},
+    {"xterm", "\x1B[A", Key(keys::kUp)},
+    {"xterm", "\x1B[B", Key(keys::kDown)},
+    {"xterm", "\x1B[C", Key(keys::kRight)},
+    {"xterm", "\x1B[D", Key(keys::kLeft)},
+    {"xterm", "\x1BOA", Key(keys::kUp)},
+    {"xterm", "\x1BOD", Key(keys::kLeft)},
+    {"xterm", "\x1B[H", Key(keys::kHome)},
+    {"xterm", "\x1B[F", Key(keys::kEnd)},
+    {"xterm", "\x1BOH", Key(keys::kHome)},
+    {"xterm", "\x1BOF", Key(keys::kEnd)},
+    {"xterm", "\x1B[5~", Key(keys::kPgUp)},
+    {"xterm", "\x1B[6~", Key(keys::kPgDn)},
+    {"xterm", "\x1B[2~", Key(keys::kIns)},
+    {"xterm", "\x1B[3~", Key(keys::kDel)},
+    {"xterm", "\x1BOP", Key(keys::kF1)},
+    {"xterm", "\x1BOQ", Key(keys::kF2)},
+    {"xterm", "\x1BOR", Key(keys::kF3)},
+    {"xterm", "\x1BOS", Key(keys::kF4)},
+    {"xterm", "\x1B[15~", Key(keys::kF5)},
+    {"xterm", "\x1B[17~", Key(keys::kF6)},
+    {"xterm", "\x1B[18~", Key(keys::kF7)},
+    {"xterm", "\x1B[19~", Key(keys::kF8)},
+    {"xterm", "\x1B[20~", Key(keys::kF9)},
+    {"xterm", "\x1B[21~", Key(keys::kF10)},
+    {"xterm", "\x1B[1;5C", Key(keys::kCtrlRight)},  // Ctrl-Right
+    {"xterm", "\x1B[1;5D", Key(keys::kCtrlLeft)},
+    {"xterm", "\x1B[1;2A", Key(keys::kUp)},        // Shift-Up counts as Up
+    {"xterm", "\x1B[5;5~", Key(keys::kCtrlPgUp)},  // Ctrl-PgUp
+    {"xterm", "\x1B[1;2P", Key(keys::kF1)},        // Shift-F1 counts as F1
+    {"xterm", "\x1B[19;2~", Key(keys::kF8)},
+    {"xterm", "\x1Bx", Key(keys::kAltX)},  // Alt-X, meta sent as ESC
+    {"xterm", "\x1Bn", Key(keys::kAltN)},  // Alt-N
+    {"xterm", "\x1BX", Key(keys::kAltX)},
     {"xterm",
      "\x1B"
      "1",
-     Ext(0x78)},
-    {"xterm", "\x7F", "\x08"},  // Backspace
+     Key(keys::kAlt1)},
+    {"xterm", "\x7F", Key(keys::kBackspace)},
     {"xterm", "\r", "\r"},
     {"xterm", "\t", "\t"},
     {"xterm", "a", "a"},
-    {"xterm", std::string(1, '\0'), Ext(0x03)},  // Ctrl-@
+    {"xterm", std::string(1, '\0'), Key(keys::kCtrlAt)},
     // rxvt
-    {"rxvt", "\x1BOc", Ext(0x74)},
-    {"rxvt", "\x1B[7~", Ext(0x47)},
-    {"rxvt", "\x1B[8~", Ext(0x4F)},
-    {"rxvt", "\x1B[11~", Ext(0x3B)},
-    {"rxvt", "\x1B[14~", Ext(0x3E)},
+    {"rxvt", "\x1BOc", Key(keys::kCtrlRight)},
+    {"rxvt", "\x1B[7~", Key(keys::kHome)},
+    {"rxvt", "\x1B[8~", Key(keys::kEnd)},
+    {"rxvt", "\x1B[11~", Key(keys::kF1)},
+    {"rxvt", "\x1B[14~", Key(keys::kF4)},
     // Linux console
-    {"linux", "\x1B[[A", Ext(0x3B)},
-    {"linux", "\x1B[[B", Ext(0x3C)},
-    {"linux", "\x1B[[C", Ext(0x3D)},
-    {"linux", "\x1B[[D", Ext(0x3E)},
-    {"linux", "\x1B[[E", Ext(0x3F)},
-    {"linux", "\x1B[1~", Ext(0x47)},
-    {"linux", "\x1B[4~", Ext(0x4F)},
-    {"linux", "\x1B[A", Ext(0x48)},
-    {"linux", "\x1B[21~", Ext(0x44)},
+    {"linux", "\x1B[[A", Key(keys::kF1)},
+    {"linux", "\x1B[[B", Key(keys::kF2)},
+    {"linux", "\x1B[[C", Key(keys::kF3)},
+    {"linux", "\x1B[[D", Key(keys::kF4)},
+    {"linux", "\x1B[[E", Key(keys::kF5)},
+    {"linux", "\x1B[1~", Key(keys::kHome)},
+    {"linux", "\x1B[4~", Key(keys::kEnd)},
+    {"linux", "\x1B[A", Key(keys::kUp)},
+    {"linux", "\x1B[21~", Key(keys::kF10)},
 };
 
 TEST(KeyDecoder, TablesForXtermAndTheLinuxConsole) {
@@ -94,6 +97,32 @@ TEST(KeyDecoder, TablesForXtermAndTheLinuxConsole) {
     for (std::size_t n = 1; n < c.bytes.size(); ++n) {
       const KeyDecode p = DecodeKey(c.bytes.substr(0, n), 0, true);
       EXPECT_EQ(p.match, KeyMatch::kPartial) << "prefix of " << n;
+    }
+  }
+}
+
+// The names stand for the PC's own codes, which doors compare what they read with: an
+// extended key is NUL and its scan code, a plain key its character.
+TEST(PcKeys, NamesGiveThePcCodes) {
+  EXPECT_EQ(keys::KeyText(keys::kEsc), "\x1B");
+  EXPECT_EQ(keys::KeyText(keys::kBackspace), "\x08");
+  EXPECT_EQ(keys::KeyText(keys::kUp), std::string("\0\x48", 2));
+  EXPECT_EQ(keys::KeyText(keys::kCtrlPgUp), std::string("\0\x84", 2));
+  const int functionKeys[] = {keys::kF1, keys::kF2, keys::kF3, keys::kF4, keys::kF5,
+                              keys::kF6, keys::kF7, keys::kF8, keys::kF9, keys::kF10};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(functionKeys[i], 0x3B00 + i * 0x100) << "F" << i + 1;
+}
+
+TEST(KeyDecoder, AltLettersFollowThePcKeyboardRows) {
+  struct Row {
+    std::string_view letters;
+    int firstScan;
+  };
+  for (const Row& row : {Row{"qwertyuiop", 0x10}, Row{"asdfghjkl", 0x1E}, Row{"zxcvbnm", 0x2C}}) {
+    for (std::size_t i = 0; i < row.letters.size(); ++i) {
+      SCOPED_TRACE(row.letters[i]);
+      const std::string scan(1, static_cast<char>(row.firstScan + static_cast<int>(i)));
+      EXPECT_EQ(DecodeKey(std::string("\x1B") + row.letters[i], 0, true).key, '\0' + scan);
     }
   }
 }
@@ -119,9 +148,9 @@ struct ExpiredCase {
   std::string key;
 };
 const ExpiredCase kExpired[] = {
-    {"\x1B[", KeyMatch::kComplete, 1, "\x1B"},     // ESC, then "[" as a key
-    {"\x1BO", KeyMatch::kComplete, 2, Ext(0x18)},  // Alt-O
-    {"\x1B[1;", KeyMatch::kNone, 4, ""},           // a stub of a sequence is dropped
+    {"\x1B[", KeyMatch::kComplete, 1, "\x1B"},            // ESC, then "[" as a key
+    {"\x1BO", KeyMatch::kComplete, 2, Key(keys::kAltO)},  // Alt-O
+    {"\x1B[1;", KeyMatch::kNone, 4, ""},                  // a stub of a sequence is dropped
     {"\x1B[[", KeyMatch::kNone, 3, ""},
 };
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/fake/fake_system.h"
 #include "platform/screen/snapshot.h"
 #include "platform/screen/terminal_keyboard.h"
@@ -18,7 +21,7 @@ namespace {
 
 bool IsNone(const SysopTerminal& t) {
   return dynamic_cast<NoView*>(t.view.get()) != nullptr &&
-         dynamic_cast<NoKeyboard*>(t.keyboard.get()) != nullptr;
+         dynamic_cast<NoKeyboard*>(t.keyboard.get()) != nullptr && t.terminal == nullptr;
 }
 
 TEST(SysopTerminal, NoneMeansNoTerminal) {
@@ -48,6 +51,9 @@ TEST(SysopTerminal, NamedDeviceBecomesTheView) {
   EXPECT_NE(dynamic_cast<TerminalView*>(t.view.get()), nullptr) << system.errors;
   EXPECT_NE(dynamic_cast<TerminalKeyboard*>(t.keyboard.get()), nullptr);
   EXPECT_GE(t.keyboard->PollFd(), 0);
+  ASSERT_NE(t.terminal, nullptr);  // for the sysop's shell
+  const char* name = ttyname(t.terminal->Get());
+  EXPECT_EQ(std::string(name != nullptr ? name : ""), pty.SlaveName());
   t.view->Restore();
 }
 
@@ -95,6 +101,43 @@ TEST(SysopTerminal, UnsetUsesTheDoorsOwnTerminalUnlessItIsTheCallers) {
   close(savedIn);
   EXPECT_TRUE(none);
   EXPECT_TRUE(terminal);
+}
+
+// The door's own terminal is the caller's line in the board's arrangement: only a local run
+// started without TAMARACK_LINE takes it for the sysop's, whatever TAMARACK_LINE says.
+TEST(SysopTerminal, ALocalRunTakesTheDoorsTerminalOnlyWhenNoLineIsNamed) {
+  testing::Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  struct Case {
+    bool localRun;
+    std::optional<std::string> line;
+    bool callersTerminal;  // the door's terminal is the caller's, and no sysop's
+  };
+  const Case cases[] = {
+      {true, std::nullopt, false}, {true, "stdio", true},  {true, pty.SlaveName(), true},
+      {false, std::nullopt, true}, {false, "stdio", true}, {false, pty.SlaveName(), true},
+  };
+  const int savedOut = dup(STDOUT_FILENO);
+  const int savedIn = dup(STDIN_FILENO);
+  dup2(pty.Slave(), STDOUT_FILENO);
+  dup2(pty.Slave(), STDIN_FILENO);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.localRun ? "local" : "remote") + ", line " +
+                 c.line.value_or("unset"));
+    FakeSystem system;
+    system.env["TERM"] = "vt100";
+    if (c.line) system.env["TAMARACK_LINE"] = *c.line;
+    const CallerTerminal caller = CallersTerminal(system, c.localRun);
+    EXPECT_EQ(caller.fd >= 0 || !caller.path.empty(), c.callersTerminal);
+    SysopTerminal t = OpenSysopTerminal(system, caller.fd, caller.path);
+    EXPECT_EQ(IsNone(t), c.callersTerminal);
+    EXPECT_EQ(t.terminal == nullptr, c.callersTerminal);
+    t.view->Restore();
+  }
+  dup2(savedOut, STDOUT_FILENO);
+  dup2(savedIn, STDIN_FILENO);
+  close(savedOut);
+  close(savedIn);
 }
 
 TEST(SysopTerminal, SnapshotWrapsWhateverViewThereIs) {

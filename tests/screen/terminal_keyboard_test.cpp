@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/screen/key_decoder.h"
+#include "platform/screen/pc_keys.h"
 #include "tests/screen/pty.h"
 
 namespace tamarack::platform {
@@ -40,9 +41,9 @@ TEST_F(TerminalKeyboardTest, TypedBytesBecomeKeys) {
   pty_.Type("a\x1B[A\x1B[21~\x7F\r\xC3\xA9");
   ASSERT_TRUE(ReadyAfterWake());
   EXPECT_EQ(keyboard_->ReadKey(), "a");
-  EXPECT_EQ(keyboard_->ReadKey(), std::string("\0\x48", 2));
-  EXPECT_EQ(keyboard_->ReadKey(), std::string("\0\x44", 2));
-  EXPECT_EQ(keyboard_->ReadKey(), "\x08");
+  EXPECT_EQ(keyboard_->ReadKey(), keys::KeyText(keys::kUp));
+  EXPECT_EQ(keyboard_->ReadKey(), keys::KeyText(keys::kF10));
+  EXPECT_EQ(keyboard_->ReadKey(), keys::KeyText(keys::kBackspace));
   EXPECT_EQ(keyboard_->ReadKey(), "\r");
   EXPECT_EQ(keyboard_->ReadKey(), "\x82");
   EXPECT_EQ(keyboard_->ReadKey(), "");
@@ -63,7 +64,7 @@ TEST_F(TerminalKeyboardTest, LoneEscapeWaitsForItsTime) {
   now_ += kEscapeWaitMs / 2;
   pty_.Type("B");
   ASSERT_TRUE(ReadyAfterWake());
-  EXPECT_EQ(keyboard_->ReadKey(), std::string("\0\x50", 2));
+  EXPECT_EQ(keyboard_->ReadKey(), keys::KeyText(keys::kDown));
   // An ESC that has waited its time is not joined to a letter typed later (no Alt-X).
   pty_.Type("\x1B");
   ASSERT_TRUE(Readable(keyboard_->PollFd(), 5000));

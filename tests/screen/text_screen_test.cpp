@@ -40,6 +40,41 @@ TEST(TextScreen, PrintScrollsOnlyTheAreaAndLeavesTheBarRows) {
   EXPECT_EQ(s.CursorCol(), 8);
 }
 
+TEST(TextScreen, ScrollUpMovesEveryRowOfTheRangeUpByOne) {
+  // Every cell distinct, then each range scrolled: the rows of the range move up one, its
+  // bottom row is blank in the given colour, every other row and the cursor stay.
+  struct Range {
+    int top, bottom;
+  };
+  for (const Range r : {Range{1, 25}, Range{1, 23}, Range{2, 24}, Range{5, 6}, Range{10, 10},
+                        Range{25, 25}, Range{1, 1}}) {
+    TextScreen s;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        s.Put(row, col,
+              Cell{static_cast<std::uint8_t>(row * 7 + col), static_cast<std::uint8_t>(row)});
+      }
+    }
+    s.SetCursor(12, 34);
+    const auto before = s.Cells();
+    const std::uint64_t version = s.Version();
+    s.ScrollUp(r.top, r.bottom, 0x1E);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        const auto at = [&](int rr) { return before[(rr - 1) * kScreenCols + (col - 1)]; };
+        Cell expected = at(row);
+        if (row >= r.top && row < r.bottom) expected = at(row + 1);
+        if (row == r.bottom) expected = Cell{' ', 0x1E};
+        ASSERT_EQ(s.At(row, col), expected)
+            << r.top << "-" << r.bottom << " at " << row << "," << col;
+      }
+    }
+    EXPECT_EQ(s.CursorRow(), 12);
+    EXPECT_EQ(s.CursorCol(), 34);
+    EXPECT_GT(s.Version(), version);
+  }
+}
+
 TEST(TextScreen, PrintWrapsAfterColumn80AndScrollsAtTheAreaBottom) {
   TextScreen s;
   s.SetScrollArea(1, 23);

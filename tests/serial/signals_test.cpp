@@ -97,6 +97,38 @@ TEST_F(SignalsTest, HangupReleasesATransmitHeldByFlowControl) {
   line.Close();
 }
 
+// Output waits for a caller who takes nothing, and the kit waits for it a slice at a time:
+// SIGTERM from the BBS ends that wait at once, as a lost carrier.
+TEST_F(SignalsTest, HangupEndsTheKitsWaitForAStalledCaller) {
+  for (bool beforeWait : {true, false}) {
+    SCOPED_TRACE(beforeWait ? "before the wait" : "during the wait");
+    signals::ResetForTest();
+    auto pair = tamarack::testing::SocketPair();
+    FakeSystem system;
+    RawLine line(system, pair.a.get(), pair.a.get(), "test");
+    line.Open({});
+    line.Event().Install([] {});
+    line.Event().Enable();
+    line.Transmit(std::string(4 << 20, 'x'));
+    ASSERT_GT(line.Unsent(), 0u);
+    std::thread bbs;
+    if (beforeWait) {
+      kill(getpid(), SIGTERM);
+    } else {
+      bbs = std::thread([] { kill(getpid(), SIGTERM); });
+    }
+    tamarack::platform::RealClock clock;
+    const auto start = clock.NowMs();
+    line.Flush(tamarack::testing::kPatienceMs);
+    if (bbs.joinable()) bbs.join();
+    EXPECT_LT(clock.NowMs() - start, 1000);
+    EXPECT_TRUE(line.CarrierLost());
+    EXPECT_TRUE(line.Event().Pending());
+    EXPECT_EQ(line.Unsent(), 0u) << "nobody is left to take it";
+    line.Close();
+  }
+}
+
 TEST_F(SignalsTest, SigpipeNeverEndsTheDoor) {
   auto pipe = tamarack::testing::Pipe();
   FakeSystem system;

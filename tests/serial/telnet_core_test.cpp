@@ -48,6 +48,17 @@ const ReceiveCase kReceive[] = {
     {"WILL an option the door lacks", "x\xFF\xFB\x18y"sv, "xy"sv, "\xFF\xFE\x18"sv},
     {"DO ECHO unasked", "\xFF\xFD\x01"sv, ""sv, "\xFF\xFB\x01"sv},
     {"WILL ECHO refused", "\xFF\xFB\x01"sv, ""sv, "\xFF\xFE\x01"sv},
+    // Compression (COMPRESS2, option 86) is never agreed, so its start changes nothing.
+    {"COMPRESS2 offered and asked for, refused both ways", "\xFF\xFB\x56\xFF\xFD\x56"sv, ""sv,
+     "\xFF\xFE\x56\xFF\xFC\x56"sv},
+    {"COMPRESS2 start ignored, Enter after it kept",
+     "\xFF\xFA\x56\xFF\xF0"
+     "abc\r"sv,
+     "abc\r"sv, ""sv},
+    {"COMPRESS2 start ended by a command", "\xFF\xFA\x56\xFF\xF1x\xFF\xFF"sv, "x\xFF"sv, ""sv},
+    {"a subnegotiation ended by another", "\xFF\xFA\x18\x01\xFF\xFA\x56\xFF\xF0z"sv, "z"sv, ""sv},
+    {"IAC SB 0xFF", "\xFF\xFA\xFF\xFF\xFF\xFF\xF0z"sv, "z"sv, ""sv},
+    {"an option byte 0xFF after WILL", "\xFF\xFB\xFFz"sv, "z"sv, "\xFF\xFE\xFF"sv},
 };
 
 struct Result {
@@ -79,6 +90,22 @@ TEST(TelnetCore, ReceiveWholeAndSplitAtEveryByte) {
     for (std::size_t i = 0; i < c.wire.size(); ++i) bytes.push_back(c.wire.substr(i, 1));
     EXPECT_EQ(Feed(bytes).data, c.data);
   }
+}
+
+// A caller's COMPRESS2 start followed by a stream: every byte after it comes out as it came,
+// one for one, never inflated.
+TEST(TelnetCore, InputIsNeverDecompressed) {
+  std::string stream;
+  for (int i = 0; stream.size() < 51200; ++i) stream += static_cast<char>(0x20 + i * 7 % 95);
+  const std::string wire = std::string("\xFF\xFA\x56\xFF\xF0", 5) + stream + "\r";
+  TelnetCore core;
+  std::string data;
+  for (std::size_t at = 0; at < wire.size(); at += 4096) {
+    core.Receive(std::string_view(wire).substr(at, 4096), data);
+  }
+  EXPECT_EQ(data.size(), stream.size() + 1);
+  EXPECT_TRUE(data == stream + "\r");
+  EXPECT_EQ(core.TakeReplies(), "");
 }
 
 TEST(TelnetCore, OffersOnceAndNotAgainOnceAgreed) {

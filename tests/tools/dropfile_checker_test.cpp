@@ -268,11 +268,13 @@ TEST(DropFileChecker, Failures) {
   const Case cases[] = {
       {"no arguments", [](Checker&) {}, {"show"}, 2, "usage: tamarack-dropfile show CONFIG\n"},
       {"unknown command", [](Checker&) {}, {"check", "door.cfg"}, 2, "usage:"},
-      {"LOCAL in the path",
+      {"LOCAL as a word", [](Checker&) {}, {"show", "door.cfg local"}, 1, "starts a local run"},
+      // A path that merely contains the word is read as any other.
+      {"LOCAL inside the path",
        [](Checker&) {},
-       {"show", "/usr/local/bbs/door.cfg"},
+       {"show", "/nonexistent/usr/local/bbs/door.cfg"},
        1,
-       "starts a local run"},
+       "Path not found (error 76 at location 10)"},
       {"empty path",
        [](Checker&) {},
        {"show", "  "},

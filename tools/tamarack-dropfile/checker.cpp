@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "kit/base/call_record_fields.h"
+#include "kit/base/command_line.h"
 #include "kit/core/door_start.h"
 #include "kit/base/failure.h"
 #include "kit/base/timekeeping.h"
@@ -188,17 +189,17 @@ int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& o
   }
   const bool rewrite = args[0] == "rewrite";
   // The door's command line: leading blanks removed, a-z upper-cased, the path up to a blank.
-  const std::string commandLine = UpperAscii(TrimLeft(args[1]));
-  if (commandLine.find("LOCAL") != std::string::npos) {
-    err << "tamarack-dropfile: the door's command line would contain \"LOCAL\" (here: "
-        << Escaped(commandLine)
+  const CommandLineParts command = ParseCommandLine(args[1]);
+  if (command.local) {
+    err << "tamarack-dropfile: the door's command line would have the word \"LOCAL\" (here: "
+        << Escaped(command.text)
         << "): the door starts a local run and reads no configuration or drop file\n";
     return 1;
   }
-  door.kit.commandLine = commandLine;
-  door.kit.configPath = Trim(commandLine.substr(0, commandLine.find(' ')));
+  door.kit.commandLine = command.text;
+  door.kit.configPath = command.configPath;
   if (door.kit.configPath.empty()) {
-    err << "tamarack-dropfile: No Configuration file has been specified!\n";
+    err << "tamarack-dropfile: " << kNoConfigurationMessage << "\n";
     return 1;
   }
   SetFieldsEveryRunSets(door);
@@ -206,10 +207,8 @@ int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& o
   try {
     if (ReadAsStartUpDoes(door) == DropFileDispatch::kUnrecognised) {
       err << "tamarack-dropfile: drop file " << Escaped(door.record.dropFilePath)
-          << " not recognised. The door says:\n"
-          << "Configuration error!  You must specify the path to one of the following:\n"
-          << "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\n"
-          << "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS.\n";
+          << " not recognised. The door says:\n";
+      for (std::string_view text : kUnrecognisedDropFileMessage) err << text << "\n";
       return 1;
     }
   } catch (const DoorEnd&) {

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The door as a BBS runs it, against cat on the same kind of pseudo-terminal: start-up to the
+# caller's first byte, Enter to exit, peak memory, a 1 MiB screen's throughput and write calls.
+# Prints a markdown table of medians of interleaved runs. Builds nothing: run it after
+# `cmake --build BUILD`.
+#
+#   bench/run.sh [BUILD]        BUILD defaults to build/; RUNS=N sets the runs per figure (9)
+set -euo pipefail
+
+src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-$src/build}" && pwd)
+runs=${RUNS:-9}
+door=$build/app/marigold
+timer=$build/bench/tools/bench_pty_timer
+for f in "$door" "$timer"; do
+  [ -x "$f" ] || { echo "missing $f: build first (cmake --build $build)" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mari-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# A door directory as dist/ installs it, showing the screen on every call (MARI!.SYS 0), with a
+# DOOR.SYS caller whose drop file is in lower case on disk (the configuration names it; the door
+# upper-cases the path). $2 replaces the screen when given.
+install_door() {
+  local dir=$1
+  mkdir -p "$dir/.orig"
+  cp "$src/dist/MARI!.SPE" "$src/dist/MARI!.USR" "$src/dist/mari!.scr" "$dir/"
+  [ -z "${2:-}" ] || cp "$2" "$dir/mari!.scr"
+  printf '0\r\n' >"$dir/MARI!.SYS"
+  cp "$src/tests/dropfiles/fixtures/text/DOOR.SYS" "$dir/door.sys"
+  printf '%s\r\nThe Board\r\nPat\r\nSysop\r\n' "$dir/door.sys" >"$dir/MARIGOLD.CFG"
+  cp "$dir/door.sys" "$dir/MARI!.USR" "$dir/.orig/"
+}
+
+# Every run starts from the same tally and drop file.
+reset_door() { cp "$1/.orig/door.sys" "$1/.orig/MARI!.USR" "$1/"; }
+
+# One key=value from the timer's line.
+field() { sed -n "s/.* $2=\\([-0-9]*\\).*/\\1/p; s/^$2=\\([-0-9]*\\).*/\\1/p" <<<"$1" | head -n1; }
+
+run_door() {
+  reset_door "$1"
+  "$timer" --dir "$1" --answer Continue --until Continue -- "$door" "$1/MARIGOLD.CFG"
+}
+run_cat() { "$timer" --dir "$1" -- cat "mari!.scr"; }
+
+# Screens of 1 MiB: one that places its own text (a cursor-control file, sent in one piece) and
+# an ordinary one of 10,485 lines of 98 characters, shown page by page.
+big="$work/screen-1m.scr"
+paged="$work/paged-1m.scr"
+copies=$((1048576 / $(stat -c %s "$src/dist/mari!.scr") + 1))
+{
+  printf '\033[s'
+  for ((k = 0; k < copies; ++k)); do cat "$src/dist/mari!.scr"; done
+} >"$big"
+truncate -s 1048576 "$big"
+awk 'BEGIN { line = ""; for (i = 0; i < 98; ++i) line = line sprintf("%c", 33 + i % 90);
+             for (i = 0; i < 10485; ++i) printf "%s\r\n", line }' >"$paged"
+
+install_door "$work/door"
+install_door "$work/door5k"
+(cd "$work/door5k" && for i in $(seq -w 1 5000); do : >"EXTRA$i.TXT"; done)
+install_door "$work/door1m" "$big"
+install_door "$work/paged" "$paged"
+
+declare -A v
+add() { v[$1]="${v[$1]:-} $2"; }
+median() {
+  tr ' ' '\n' <<<"${v[$1]:-}" | grep -E '^-?[0-9]+$' | sort -n |
+    awk '{ a[NR] = $1 } END { if (NR == 0) print "n/a"; else if (NR % 2) print a[(NR + 1) / 2];
+                             else print int((a[NR / 2] + a[NR / 2 + 1]) / 2) }'
+}
+
+for ((i = 0; i < runs; ++i)); do
+  r=$(run_door "$work/door")
+  add door_first "$(field "$r" first_byte_us)"
+  add door_exit "$(field "$r" enter_to_exit_us)"
+  add door_rss "$(field "$r" maxrss_kb)"
+  r=$(run_cat "$work/door")
+  add cat_first "$(field "$r" first_byte_us)"
+  add cat_rss "$(field "$r" maxrss_kb)"
+  r=$(run_door "$work/door5k")
+  add door5k_first "$(field "$r" first_byte_us)"
+  r=$(run_cat "$work/door5k")
+  add cat5k_first "$(field "$r" first_byte_us)"
+  r=$(run_door "$work/door1m")
+  add door1m_rss "$(field "$r" maxrss_kb)"
+  first=$(field "$r" first_byte_us)
+  until=$(field "$r" until_us)
+  add door1m_rate "$(($(field "$r" until_bytes) * 1000000 / (until - first + 1)))"
+  r=$(run_cat "$work/door1m")
+  add cat1m_rss "$(field "$r" maxrss_kb)"
+  first=$(field "$r" first_byte_us)
+  last=$(field "$r" last_byte_us)
+  add cat1m_rate "$(($(field "$r" bytes) * 1000000 / (last - first + 1)))"
+done
+
+# Write calls for the paged screen: strace counts them (the door's and cat's alike).
+writes() {
+  local out="$work/strace.$$" n
+  if ! command -v strace >/dev/null; then
+    echo "n/a (no strace)"
+    return
+  fi
+  "$timer" --dir "$1" --answer Continue -- strace -f -c -o "$out" -e trace=write "${@:2}" >/dev/null
+  n=$(awk '$NF == "write" { print $4 }' "$out")
+  echo "${n:-0}"
+}
+reset_door "$work/paged"
+door_writes=$(writes "$work/paged" "$door" "$work/paged/MARIGOLD.CFG")
+cat_writes=$(writes "$work/paged" cat "mari!.scr")
+r=$(run_door "$work/paged")
+paged_rss=$(field "$r" maxrss_kb)
+
+ms() { awk -v x="$1" 'BEGIN { if (x == "n/a") print x; else printf "%.2f", x / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
+mbs() { awk -v x="$1" 'BEGIN { printf "%.1f", x / 1048576 }'; }
+
+df=$(median door_first) cf=$(median cat_first)
+d5=$(median door5k_first) c5=$(median cat5k_first)
+dr=$(median door_rss) cr=$(median cat_rss)
+d1=$(median door1m_rss) c1=$(median cat1m_rss)
+dt=$(median door1m_rate) ct=$(median cat1m_rate)
+de=$(median door_exit)
+
+echo "Medians of $runs interleaved runs on $(uname -n) ($(nproc) CPUs), build $(basename "$build")."
+echo
+echo "| Measure | door | cat | door / cat |"
+echo "|---|---:|---:|---:|"
+echo "| start-up to first caller byte (ms) | $(ms "$df") | $(ms "$cf") | $(ratio "$df" "$cf") |"
+echo "| the same, 5,000 extra files in the door directory (ms) | $(ms "$d5") | $(ms "$c5") | $(ratio "$d5" "$c5") |"
+echo "| Enter to exit (ms) | $(ms "$de") | | |"
+echo "| peak RSS, whole run (KiB) | $dr | $cr | $(ratio "$dr" "$cr") |"
+echo "| peak RSS, 1 MiB screen shown (KiB) | $d1 | $c1 | $(ratio "$d1" "$c1") |"
+echo "| peak RSS, 1 MiB paged screen (KiB) | $paged_rss | | |"
+echo "| 1 MiB screen send (MiB/s) | $(mbs "$dt") | $(mbs "$ct") | $(ratio "$dt" "$ct") |"
+echo "| write calls, 1 MiB paged screen | $door_writes | $cat_writes | $(ratio "$door_writes" "$cat_writes") |"

@@ -1,0 +1,87 @@
+// A caller who never reads while the door writes a screen larger than every buffer, over a real
+// socket pair on the real clock, with the time limit already reached: "ms_to_end" is the time
+// from the start of the write to the door's end (the line's second of patience before it hands
+// the wait to the kit, then the ordinary ending, its output dropped).
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "kit/base/door.h"
+#include "kit/base/failure.h"
+#include "kit/core/door_start.h"
+#include "platform/fake/fake_system.h"
+#include "platform/real_clock.h"
+#include "platform/serial/stream_line.h"
+
+namespace {
+
+using namespace tamarack;
+using Steady = std::chrono::steady_clock;
+
+struct RemoteDoor {
+  explicit RemoteDoor(int fd) : line(system, fd, fd, "bench") {
+    CallRecord& r = door.record;
+    r.localMode = 0;
+    r.localDisplay = -1;
+    r.ansiCapable = -1;
+    r.ansiOn = -1;
+    r.minutesLeft = 1;  // below the two minutes the watch asks for: the limit is reached
+    r.keyboardTimeoutSeconds = 240;
+    r.exitOnCarrierLoss = 1;
+    r.dropFileType = 5;  // nothing is written back
+    r.doorName = "Bench";
+    r.bbsName = "Board";
+    r.cursorRow = 1;
+    r.cursorCol = 1;
+    SetFieldsEveryRunSets(door);
+    r.callStartMinute = r.doorStartMinute;
+    line.Open({});
+    line.Event().Install([this] { CarrierCheck(door); });
+    line.Event().Enable();
+  }
+  platform::RealClock clock;
+  platform::TextScreen screen;
+  platform::AnsiConsole console{screen};
+  platform::NoView view;
+  platform::NoKeyboard keyboard;
+  platform::FakeSystem system;
+  platform::RawLine line;
+  Door door{Services{clock, screen, console, view, keyboard, line, system}};
+};
+
+void BM_StalledCallerToEnding(benchmark::State& state) {
+  const std::string screen(4u << 20, 'x');
+  double totalMs = 0;
+  for (auto _ : state) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+      state.SkipWithError("no socket pair");
+      return;
+    }
+    bool ended = false;
+    {
+      RemoteDoor d(sv[0]);
+      const auto start = Steady::now();
+      try {
+        d.line.Transmit(screen);
+        d.door.CheckEvents();
+      } catch (const DoorEnd&) {
+        ended = true;
+      }
+      totalMs += std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+    }
+    close(sv[0]);
+    close(sv[1]);
+    if (!ended) {
+      state.SkipWithError("the door did not end");
+      return;
+    }
+  }
+  state.counters["ms_to_end"] = totalMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_StalledCallerToEnding)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

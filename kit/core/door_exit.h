@@ -1,0 +1,13 @@
+// Shutdown: the farewell, the drop file written back, the line released, the door ended.
+#pragma once
+
+#include <string_view>
+
+#include "kit/base/door.h"
+
+namespace tamarack {
+
+// Ends the door (throws DoorEnd). `farewell`: "Y" farewell lines, "G" hang-up exit, else none.
+[[noreturn]] void DoorExit(Door& door, std::string_view farewell);
+
+}  // namespace tamarack

@@ -1,0 +1,81 @@
+// The real platform's door main.
+#include "kit/core/run_real_door.h"
+
+#include <iostream>
+#include <string>
+
+#include "kit/base/command_line.h"
+#include "kit/base/run_door.h"
+#include "kit/base/version.h"
+#include "kit/display/error_report.h"
+#include "platform/real_platform.h"
+#include "platform/signals.h"
+
+namespace tamarack {
+namespace {
+
+// The settings a sysop can give a kit door, one line each.
+struct Setting {
+  std::string_view name;
+  std::string_view meaning;
+};
+constexpr Setting kSettings[] = {
+    {"TAMARACK_LINE", "the caller's line: stdio (default), com, a device path, fd:N, fd:R,W,"},
+    {"", "telnet:N, tcp:HOST:PORT, telnet-tcp:HOST:PORT, unix:PATH"},
+    {"TAMARACK_HANDLE", "a DOOR32.SYS handle speaks raw (default) or telnet"},
+    {"TAMARACK_ALLOW_REMOTE", "1 lets tcp: connect to a host that is not this machine"},
+    {"TAMARACK_CHARSET", "cp437 (default: the PC bytes) or utf-8 for the caller"},
+    {"TAMARACK_CONSOLE", "the sysop's screen: unset (the door's terminal), none, or a terminal"},
+    {"TAMARACK_SNAPSHOT", "FILE: the local screen written to FILE (and FILE.html) at the end"},
+    {"PCBDRIVE, PCBDIR", "expand %PCBDRIVE% and %PCBDIR% in the drop file's path"},
+    {"PCBDAT", "where PCBOARD.DAT is, for PCBoard drop files"},
+    {"IRQ", "the IRQ taken by the option /%IRQ% (no effect on Linux)"},
+};
+
+}  // namespace
+
+void PrintDoorUsage(std::ostream& out, const RealDoorOptions& options) {
+  if (!options.summary.empty()) out << options.summary << "\n\n";
+  out << "usage: " << options.program << " CONFIG [DROPFILE] [/IRQ] [--line=LINE]\n"
+      << "       " << options.program << " LOCAL\n"
+      << "       " << options.program << " --help | --version\n\n"
+      << "CONFIG    the door configuration file (line 1: the drop file's path)\n"
+      << "DROPFILE  this node's drop file; wins over line 1 of CONFIG\n"
+      << "/IRQ      /N or /%IRQ%: the serial IRQ (no effect on Linux)\n"
+      << "--line=   as TAMARACK_LINE, for boards that put the line on the command line\n"
+      << "LOCAL     a test run without a BBS, the sysop as the caller\n\n"
+      << "Settings (environment):\n";
+  for (const Setting& s : kSettings) {
+    std::string name(s.name);
+    name.resize(23, ' ');
+    out << "  " << name << s.meaning << "\n";
+  }
+  out << "\nSee " << options.program << "(1), and the recipes per board in the documentation\n"
+      << "(/usr/share/doc/marigold/boards/README.md when installed from the package).\n";
+}
+
+int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
+                const RealDoorOptions& options) {
+  if (argc == 2) {
+    const std::string_view word = argv[1];
+    if (word == "--help" || word == "-h") {
+      PrintDoorUsage(std::cout, options);
+      return 0;
+    }
+    if (word == "--version") {
+      std::cout << options.program << (options.version.empty() ? "" : " ") << options.version
+                << " (Tamarack door kit " << kKitVersion << ")\n";
+      return 0;
+    }
+  }
+  // First the signal handlers (the command line only tells whether a line will be watched):
+  // a hang-up from here on, however early, ends a call through its ordinary path; a local run
+  // has no line to lose and ends at once.
+  const bool local = ParseCommandLine(platform::CommandTail(argc, argv)).local;
+  platform::signals::Install(!local);
+  platform::RealPlatform p(argc, argv, local);
+  Door door(Services{p.clock, p.screen, p.console, *p.view, *p.keyboard, *p.line, p.system});
+  return RunDoor(door, [&](Door& d) { WithCatchAll(d, true, [&] { body(d); }); });
+}
+
+}  // namespace tamarack

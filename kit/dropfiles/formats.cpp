@@ -1,0 +1,118 @@
+// The table of drop-file formats.
+#include "kit/dropfiles/formats.h"
+
+#include <array>
+#include <type_traits>
+
+#include "kit/base/values.h"
+#include "kit/dropfiles/callinfo.h"
+#include "kit/dropfiles/chain_txt.h"
+#include "kit/dropfiles/door32_sys.h"
+#include "kit/dropfiles/door_sys.h"
+#include "kit/dropfiles/dorinfo.h"
+#include "kit/dropfiles/gtuser.h"
+#include "kit/dropfiles/pcboard.h"
+#include "kit/dropfiles/sfdoors.h"
+#include "kit/dropfiles/tribbs.h"
+#include "kit/dropfiles/userinfo.h"
+
+namespace tamarack {
+namespace {
+
+// A reader of the kit's own signature as the dispatch runs it: each takes the door and, when
+// it needs them, start-up's scope or the configuration lines.
+template <auto F>
+void Read(Door& door, LocationScope& scope, const ConfigLines& config) {
+  if constexpr (std::is_invocable_v<decltype(F), Door&>) {
+    F(door);
+  } else if constexpr (std::is_invocable_v<decltype(F), Door&, const ConfigLines&>) {
+    F(door, config);
+  } else {
+    F(door, scope);
+  }
+}
+
+// A writer that passes its step codes through a scope gets one of its own.
+template <auto F>
+void Write(Door& door) {
+  if constexpr (std::is_invocable_v<decltype(F), Door&>) {
+    F(door);
+  } else {
+    LocationScope scope(door.kit.location, door.kit.location);
+    F(door, scope);
+  }
+}
+
+using T = DropFileType;
+using W = NameTest::Where;
+
+// clang-format off
+// One row per format: type, name, name test, test location; reader, writer, hang-up exit code,
+// PCBoard's.
+constexpr DropFileFormat kFormats[] = {
+    {T::kPcboardSys, "PCBOARD.SYS",  {"PCBOARD.SYS"},           11,
+     Read<ReadPcboardSys>,         Write<WritePcboardSys>,         kHangUpExitCode, true},
+    {T::kUsersSys,   "USERS.SYS",    {"USERS.SYS"},             12,
+     Read<ReadUsersSys>,           Write<WriteUsersSys>,           kHangUpExitCode, true},
+    {T::kDoorSys,    "DOOR.SYS",     {"DOOR.SYS"},              13,
+     Read<ReadDoorSys>,            Write<WriteDoorSys>,            kHangUpExitCode, false},
+    {T::kCallinfo,   "CALLINFO.BBS", {"CALLINFO.BBS"},          14,
+     Read<ReadCallinfo>,           Write<WriteCallinfo>,           1,               false},
+    {T::kChainTxt,   "CHAIN.TXT",    {"CHAIN.TXT"},             15,
+     Read<ReadChainTxt>,           nullptr,                        kHangUpExitCode, false},
+    {T::kDorinfo,    "DORINFOx.DEF", {"DORINFO", W::kInLast12}, 16,
+     Read<ReadDorinfo>,            Write<WriteDorinfo>,            kHangUpExitCode, false},
+    {T::kSfdoors,    "SFDOORS.DAT",  {"SFDOORS.DAT"},           17,
+     Read<ReadSfdoors>,            Write<WriteSfdoors>,            kHangUpExitCode, false},
+    {T::kUserinfo,   "USERINFO.DAT", {"USERINFO.DAT"},          18,
+     Read<ReadUserinfoAndDoorSys>, Write<WriteUserinfoAndDoorSys>, 1,               false},
+    {T::kGtuser,     "GTUSER.BBS",   {"GTUSER.BBS"},            19,
+     Read<ReadGtuserConfigured>,   nullptr,                        kHangUpExitCode, false},
+    {T::kTribbs,     "TRIBBS.SYS",   {"TRIBBS.SYS"},            21,
+     Read<ReadTribbs>,             Write<WriteTribbs>,             kHangUpExitCode, false},
+    {T::kDoor32Sys,  "DOOR32.SYS",   {"DOOR32.SYS"},            22,
+     Read<ReadDoor32Sys>,          nullptr,                        kHangUpExitCode, false},
+};
+// clang-format on
+
+constexpr bool TypesAreUniqueAndKnown() {
+  for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+    if (kFormats[i].type == DropFileType::kNone) return false;
+    for (std::size_t j = i + 1; j < std::size(kFormats); ++j) {
+      if (kFormats[i].type == kFormats[j].type) return false;
+    }
+  }
+  return true;
+}
+static_assert(TypesAreUniqueAndKnown(), "one row per drop-file type, and none for kNone");
+
+}  // namespace
+
+bool NameMatches(const NameTest& test, std::string_view upperPath) {
+  return test.where == NameTest::Where::kInLast12
+             ? Right(upperPath, 12).find(test.text) != std::string_view::npos
+             : Right(upperPath, test.text.size()) == test.text;
+}
+
+std::span<const DropFileFormat> DropFileFormats() {
+  return kFormats;
+}
+
+const DropFileFormat* FormatOf(Int type) {
+  for (const DropFileFormat& f : kFormats) {
+    if (ToInt(f.type) == type) return &f;
+  }
+  return nullptr;
+}
+
+int HangUpExitCode(Int type) {
+  const DropFileFormat* f = FormatOf(type);
+  return f != nullptr ? f->hangUpExitCode : kHangUpExitCode;
+}
+
+bool IsPcboardFormat(Int type) {
+  const DropFileFormat* f = FormatOf(type);
+  return f != nullptr && f->pcboard;
+}
+
+}  // namespace tamarack

@@ -1,0 +1,80 @@
+// The drop-file formats: one row each (formats.cpp) saying how the dispatch recognises the file
+// by its path, which reader and writer it has, what the hang-up exit returns and whether it is
+// one of PCBoard's. Adding a format is a row there plus its reader and writer files.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/base/door.h"
+#include "kit/base/failure.h"
+
+namespace tamarack {
+
+// The formats by their type code; the call record's dropFileType holds these numbers (0 before
+// a drop file was read, and in a local run).
+enum class DropFileType : Int {
+  kNone = 0,
+  kPcboardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallinfo = 4,
+  kChainTxt = 5,
+  kDorinfo = 6,
+  kSfdoors = 7,
+  kUserinfo = 8,  // with the DOOR.SYS beside it
+  kGtuser = 9,
+  kTribbs = 10,
+  kDoor32Sys = 11,
+};
+
+constexpr Int ToInt(DropFileType type) {
+  return static_cast<Int>(type);
+}
+
+// How a drop file's path is recognised, on the upper-cased path: it ends with `text`, or
+// `text` appears within its last 12 characters (DORINFOx.DEF, whose x varies).
+struct NameTest {
+  enum class Where { kEnd, kInLast12 };
+  std::string_view text;
+  Where where = Where::kEnd;
+};
+
+bool NameMatches(const NameTest& test, std::string_view upperPath);
+
+using ConfigLines = std::vector<std::string>;
+
+// A reader as the dispatch runs it: the door, start-up's location scope (PCBoard's readers pass
+// their step codes through it) and the configuration file's lines (GTUSER.BBS takes its port
+// and node from them).
+using FormatReader = void (*)(Door&, LocationScope&, const ConfigLines&);
+// A writer as WriteDropFile runs it.
+using FormatWriter = void (*)(Door&);
+
+// The exit code of the hang-up exit for formats without one of their own.
+inline constexpr int kHangUpExitCode = 62;
+
+struct DropFileFormat {
+  DropFileType type;
+  std::string_view name;  // as the kit's messages and the docs name it
+  NameTest test;
+  int testLocation;  // location code in force while its name is tested
+  FormatReader read;
+  FormatWriter write;  // nullptr: never written back
+  int hangUpExitCode;  // what the door returns to the BBS after the hang-up exit
+  bool pcboard;        // PCBoard's: the sysop flag (Alt-X, Alt-N) and its place on the bar
+};
+
+// Every format, in the order the dispatch tests their names.
+std::span<const DropFileFormat> DropFileFormats();
+
+// The row of a type code; nullptr for 0 and codes no format has.
+const DropFileFormat* FormatOf(Int type);
+// The hang-up exit's code for a type (kHangUpExitCode when the type is unknown).
+int HangUpExitCode(Int type);
+// Whether the type is PCBOARD.SYS or USERS.SYS.
+bool IsPcboardFormat(Int type);
+
+}  // namespace tamarack

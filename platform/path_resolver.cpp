@@ -1,0 +1,126 @@
+// DOS-style names resolved once per run.
+#include "platform/path_resolver.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tamarack::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMayBeLink = 'l';
+constexpr char kNotLink = '-';
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
+class RealLister final : public DirectoryLister {
+ public:
+  bool Exists(const fs::path& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+  }
+  void List(const fs::path& dir, const EachEntry& each) override {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    alignas(dirent64) char buf[32768];
+    for (;;) {
+      const ssize_t n = ::getdents64(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buf + at);
+        at += entry->d_reclen;
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        each(name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN);
+      }
+    }
+    ::close(fd);
+  }
+};
+
+}  // namespace
+
+DirectoryLister& RealDirectoryLister() {
+  static RealLister lister;
+  return lister;
+}
+
+const std::string& PathResolver::Listing(const fs::path& dir) {
+  auto [at, added] = listings_.try_emplace(dir.native());
+  if (added) {
+    std::string& entries = at->second;
+    lister_->List(dir, [&entries](std::string_view name, bool mayBeLink) {
+      entries.push_back(mayBeLink ? kMayBeLink : kNotLink);
+      entries.append(name);
+      entries.push_back('\0');
+    });
+  }
+  return at->second;
+}
+
+fs::path PathResolver::Component(const fs::path& parent, const std::string& part) {
+  std::string key = parent.native();
+  key.push_back('\0');
+  key += part;
+  if (const auto known = components_.find(key); known != components_.end()) return known->second;
+
+  const fs::path exact = parent / part;
+  const fs::path dir = parent.empty() ? fs::path(".") : parent;
+  // Exact case first: asked of the file system unless the directory is listed already.
+  bool exactMissing = false;
+  if (!listings_.contains(dir.native())) {
+    exactMissing = !lister_->Exists(exact);
+    if (!exactMissing) return components_.emplace(std::move(key), exact).first->second;
+  }
+  // The listing decides: the entry as written where it exists, else the first entry equal to
+  // it without regard to case.
+  const std::string& entries = Listing(dir);
+  std::string_view firstMatch;
+  for (std::size_t at = 0; at < entries.size();) {
+    const std::size_t end = entries.find('\0', at);
+    const std::string_view name(entries.data() + at + 1, end - at - 1);
+    const bool mayBeLink = entries[at] == kMayBeLink;
+    at = end + 1;
+    if (!exactMissing && name == part && (!mayBeLink || lister_->Exists(exact))) {
+      firstMatch = {};
+      break;
+    }
+    if (firstMatch.empty() && SameIgnoringCase(name, part)) firstMatch = name;
+  }
+  fs::path found = firstMatch.empty() ? exact : dir / firstMatch;
+  return components_.emplace(std::move(key), std::move(found)).first->second;
+}
+
+fs::path PathResolver::Resolve(const fs::path& workDir, std::string_view dosName) {
+  std::string name(dosName);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  const fs::path given(name);
+  fs::path result = given.is_absolute() ? fs::path("/") : workDir;
+  for (const fs::path& part : given.relative_path()) {
+    const std::string& p = part.native();
+    if (p.empty()) continue;
+    if (p == "." || p == "..") {
+      result /= part;
+      continue;
+    }
+    result = Component(result, p);
+  }
+  return result;
+}
+
+}  // namespace tamarack::platform

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Debian packages afresh in the directory given and checks what they hold.
+set -euo pipefail
+dir=$1
+rm -rf "$dir"
+"$(dirname "$0")/../../scripts/build-deb.sh" "$dir" >"$dir.log" 2>&1 || { cat "$dir.log"; exit 1; }
+status=0
+expect() {  # expect PACKAGE PATH...: each path is in the package
+  local deb=("$dir"/"$1"_*.deb) listing
+  shift
+  listing=$(dpkg-deb -c "${deb[0]}")
+  for path in "$@"; do
+    grep -q " \./$path\$" <<<"$listing" || { echo "${deb[0]##*/} lacks $path"; status=1; }
+  done
+}
+expect marigold usr/bin/marigold usr/bin/tamarack-dropfile usr/share/marigold/sample/MARIGOLD.CFG \
+  'usr/share/marigold/sample/mari!.scr' usr/share/doc/marigold/LICENSE usr/share/doc/marigold/README.md
+lib=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+expect libtamarack-dev usr/include/tamarack/kit/base/door.h usr/include/tamarack/platform/system.h \
+  "$lib/libtamarack_platform.a" "$lib/libtamarack_input.a" "$lib/cmake/Tamarack/TamarackConfig.cmake" \
+  "$lib/pkgconfig/tamarack.pc"
+# The programs' shared libraries are named in the package's dependencies.
+depends=$(dpkg-deb -f "$dir"/marigold_*.deb Depends)
+for lib in libncursesw6 libtelnet2; do
+  grep -q "$lib" <<<"$depends" || { echo "marigold does not depend on $lib: $depends"; status=1; }
+done
+exit "$status"

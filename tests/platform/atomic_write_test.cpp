@@ -1,0 +1,306 @@
+// Replacing a file whole: no name a local user plants is followed, links keep their place, the
+// owner and permissions stay, a full disk or a size limit leaves the old content, and no
+// temporary file outlives a killed writer.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/fake_door.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tamarack::platform::ReplaceFile;
+using tamarack::platform::ReplaceOptions;
+using tamarack::platform::WriteFileBytes;
+using tamarack::testing::TempDir;
+
+// Both kinds of temporary file: unnamed where the file system has them, and the named fallback.
+const bool kTemporaryKinds[] = {true, false};
+
+ReplaceOptions Kind(bool unnamed) {
+  ReplaceOptions options;
+  options.unnamedTemporary = unnamed;
+  return options;
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Runs `body` in a child process and returns its exit code (128 + signal when killed), so that
+// limits and mount namespaces stay out of the test process.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 100;
+    try {
+      code = body();
+    } catch (...) {
+      code = 101;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The errno a call fails with, 0 when it succeeds.
+int ErrnoOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::system_error& e) {
+    return e.code().value();
+  }
+  return 0;
+}
+
+TEST(AtomicWrite, NoPlantedNameIsFollowed) {
+  for (bool unnamed : kTemporaryKinds) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    TempDir dir, elsewhere;
+    dir.Write("MARI!.USR", "old");
+    elsewhere.Write("victim", "precious");
+    // The names a predictable writer would use next: the door's pid and the pids after it.
+    for (pid_t pid = ::getpid(); pid < ::getpid() + 64; ++pid) {
+      for (const char* pattern : {"MARI!.USR.new.", "MARI!.USR.tmp.", "MARI!.USR.tmp-"}) {
+        fs::create_symlink(elsewhere / "victim", dir / (pattern + std::to_string(pid)));
+      }
+    }
+    const auto planted = Entries(dir.Path());
+    ReplaceFile(dir / "MARI!.USR", "new", Kind(unnamed));
+    EXPECT_EQ(elsewhere.Read("victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink(dir / "MARI!.USR"));
+    EXPECT_EQ(dir.Read("MARI!.USR"), "new");
+    EXPECT_EQ(Entries(dir.Path()), planted);  // nothing added, nothing taken
+  }
+}
+
+TEST(AtomicWrite, ALinkedFileIsReplacedAtItsTarget) {
+  for (bool unnamed : kTemporaryKinds) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    TempDir door, shared;
+    shared.Write("DOOR.SYS", "old");
+    ::chmod((shared / "DOOR.SYS").c_str(), 0640);
+    fs::create_symlink(shared / "DOOR.SYS", door / "hop");  // absolute, then relative
+    fs::create_symlink("hop", door / "DOOR.SYS");
+    fs::create_symlink(shared / "NEW.SYS", door / "NEW.SYS");  // a link to a file to create
+    ReplaceFile(door / "DOOR.SYS", "new", Kind(unnamed));
+    ReplaceFile(door / "NEW.SYS", "created", Kind(unnamed));
+    EXPECT_TRUE(fs::is_symlink(door / "DOOR.SYS"));
+    EXPECT_TRUE(fs::is_symlink(door / "NEW.SYS"));
+    EXPECT_EQ(shared.Read("DOOR.SYS"), "new");
+    EXPECT_EQ(shared.Read("NEW.SYS"), "created");
+    EXPECT_EQ(ModeOf(shared / "DOOR.SYS"), 0640u);
+    EXPECT_EQ(Entries(shared.Path()), (std::vector<std::string>{"DOOR.SYS", "NEW.SYS"}));
+    EXPECT_EQ(Entries(door.Path()), (std::vector<std::string>{"DOOR.SYS", "NEW.SYS", "hop"}));
+  }
+  // A loop of links is a failure, not a hang.
+  TempDir dir;
+  fs::create_symlink("B", dir / "A");
+  fs::create_symlink("A", dir / "B");
+  EXPECT_EQ(ErrnoOf([&] { WriteFileBytes(dir / "A", "x"); }), ELOOP);
+}
+
+TEST(AtomicWrite, KeepsPermissionsOwnerAndGroup) {
+  TempDir dir;
+  for (bool unnamed : kTemporaryKinds) {
+    for (mode_t mode : {0660, 0600, 0644, 0604, 0666, 0400}) {
+      SCOPED_TRACE(std::to_string(mode) + (unnamed ? " unnamed" : " named"));
+      dir.Write("F", "old");
+      ASSERT_EQ(::chmod((dir / "F").c_str(), mode), 0);
+      // Read-only to its owner: replaced only where the process could have written it.
+      const bool writable = ::access((dir / "F").c_str(), W_OK) == 0;
+      EXPECT_EQ(ErrnoOf([&] { ReplaceFile(dir / "F", "new", Kind(unnamed)); }),
+                writable ? 0 : EACCES);
+      EXPECT_EQ(dir.Read("F"), writable ? "new" : "old");
+      EXPECT_EQ(ModeOf(dir / "F"), mode);
+      ::chmod((dir / "F").c_str(), 0600);
+    }
+  }
+  // Another owner and group: kept by a process that may give them (the superuser).
+  if (::geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs the superuser";
+  dir.Write("G", "old");
+  ASSERT_EQ(::chown((dir / "G").c_str(), 4242, 4343), 0);
+  ASSERT_EQ(::chmod((dir / "G").c_str(), 02660), 0);
+  WriteFileBytes(dir / "G", "new");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "G").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 02660u);
+}
+
+TEST(AtomicWrite, OverTheFileSizeLimitTheOldFileStays) {
+  // The kernel would cut the write short and then end the process (SIGXFSZ): the write must be
+  // refused before it starts, and the old file must stay whole.
+  TempDir dir;
+  const std::string old(300, 'o');
+  const std::string big(5000, 'n');
+  dir.Write("DOOR.SYS", old);
+  dir.Write("TAMRAK.ERR", std::string(90, 'e'));
+  const int code = InChild([&] {
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 77;
+    if (ErrnoOf([&] { WriteFileBytes(dir / "DOOR.SYS", big); }) != EFBIG) return 1;
+    if (ErrnoOf([&] { ReplaceFile(dir / "DOOR.SYS", big, Kind(false)); }) != EFBIG) return 2;
+    if (ErrnoOf([&] { tamarack::platform::AppendFileBytes(dir / "TAMRAK.ERR", "0123456789+"); }) !=
+        EFBIG) {
+      return 3;
+    }
+    if (ErrnoOf([&] { WriteFileBytes(dir / "SMALL", "fits"); }) != 0) return 4;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(dir.Read("DOOR.SYS"), old);
+  EXPECT_EQ(dir.Read("TAMRAK.ERR"), std::string(90, 'e'));
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"DOOR.SYS", "SMALL", "TAMRAK.ERR"}));
+}
+
+TEST(AtomicWrite, OnAFullDiskTheOldFileStays) {
+  // A small file system of its own: a tmpfs mounted in a private mount namespace of a child.
+  TempDir dir;
+  const std::string old = "old content\r\n";
+  const int code = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return 77;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    if (::mount("tamarack-test", dir.Path().c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
+    int step = 10;
+    for (bool unnamed : kTemporaryKinds) {
+      dir.Write("DOOR.SYS", old);
+      // Fill what is left, then ask for more than a page.
+      const int fill = ::open((dir / "FILL").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const std::string page(4096, 'f');
+      while (::write(fill, page.data(), page.size()) > 0) {
+      }
+      ::close(fill);
+      const std::string big(16384, 'n');
+      if (ErrnoOf([&] { ReplaceFile(dir / "DOOR.SYS", big, Kind(unnamed)); }) != ENOSPC) {
+        return step + 1;
+      }
+      if (dir.Read("DOOR.SYS") != old) return step + 2;
+      if (Entries(dir.Path()) != std::vector<std::string>{"DOOR.SYS", "FILL"}) return step + 3;
+      fs::remove(dir / "FILL");
+      step += 10;
+    }
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "no private mount namespace for a small file system";
+  EXPECT_EQ(code, 0);
+}
+
+TEST(AtomicWrite, NoTemporaryFileOutlivesAKilledWriter) {
+  for (bool unnamed : kTemporaryKinds) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    TempDir dir;
+    dir.Write("MARI!.USR", "old");
+    // Killed with the new content complete, just before the rename.
+    const int code = InChild([&] {
+      ReplaceOptions options = Kind(unnamed);
+      options.beforeRename = [] { ::raise(SIGKILL); };
+      ReplaceFile(dir / "MARI!.USR", "new", options);
+      return 0;
+    });
+    EXPECT_EQ(code, 128 + SIGKILL);
+    EXPECT_EQ(dir.Read("MARI!.USR"), "old");
+    // An unnamed file never had a name; a named one is there until the next writer.
+    EXPECT_EQ(Entries(dir.Path()).size(), unnamed ? 1u : 2u);
+    // The next writer holding the file's lock knows it is a dead writer's, whatever its age.
+    ReplaceOptions locked;
+    locked.lockedByCaller = true;
+    ReplaceFile(dir / "MARI!.USR", "newer", locked);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"MARI!.USR"});
+    EXPECT_EQ(dir.Read("MARI!.USR"), "newer");
+  }
+  // Without the lock, only temporary files untouched for long are a dead writer's; a fresh one
+  // may be another writer's at work, and a file that only looks like one is never touched.
+  TempDir dir;
+  dir.Write("DOOR.SYS", "old");
+  const std::string stale = "DOOR.SYS.tmp-0123456789abcdef";
+  const std::string fresh = "DOOR.SYS.tmp-fedcba9876543210";
+  const std::string other = "DOOR.SYS.tmp-notatemporary!";
+  for (const std::string& name : {stale, fresh, other}) dir.Write(name, "x");
+  const std::time_t hourAgo = std::time(nullptr) - 3600;
+  const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / stale).c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / other).c_str(), times, 0), 0);
+  WriteFileBytes(dir / "DOOR.SYS", "new");
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"DOOR.SYS", fresh, other}));
+}
+
+TEST(AtomicWrite, ADropFileWithOtherNamesIsRewrittenInPlaceUnderAllOfThem) {
+  TempDir dir;
+  dir.Write("DOOR.SYS", "a longer old content");
+  fs::create_hard_link(dir / "DOOR.SYS", dir / "NODE1.SYS");
+  WriteFileBytes(dir / "DOOR.SYS", "new");
+  EXPECT_EQ(dir.Read("NODE1.SYS"), "new");
+  EXPECT_EQ(fs::hard_link_count(dir / "DOOR.SYS"), 2u);
+  // Over the size limit it still fails before the first byte.
+  const int code = InChild([&] {
+    const rlimit limit{10, 10};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 77;
+    return ErrnoOf([&] { WriteFileBytes(dir / "DOOR.SYS", std::string(50, 'n')); }) == EFBIG ? 0
+                                                                                             : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(dir.Read("NODE1.SYS"), "new");
+}
+
+TEST(AtomicWrite, ADirectoryClosedToNewFilesGetsADropFileRewrittenInPlace) {
+  // A directory whose entries cannot change (immutable) but whose files can be written: drop
+  // files there were always written in place, and still are.
+  if (::geteuid() != 0) GTEST_SKIP() << "setting a directory immutable needs the superuser";
+  TempDir dir;
+  fs::create_directory(dir / "node");
+  dir.Write("node/DOOR.SYS", "a longer old content");
+  const int fd = ::open((dir / "node").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "the file system keeps no immutable flag";
+  }
+  const int immutable = flags | FS_IMMUTABLE_FL;
+  if (::ioctl(fd, FS_IOC_SETFLAGS, &immutable) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "the file system keeps no immutable flag";
+  }
+  const int written = ErrnoOf([&] { WriteFileBytes(dir / "node/DOOR.SYS", "new"); });
+  const int replaced = ErrnoOf([&] { ReplaceFile(dir / "node/DOOR.SYS", "newer"); });
+  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  ::close(fd);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(replaced, EPERM);  // the tally's way: whole or not at all
+  EXPECT_EQ(dir.Read("node/DOOR.SYS"), "new");
+  EXPECT_EQ(Entries(dir / "node"), std::vector<std::string>{"DOOR.SYS"});
+}
+
+}  // namespace
