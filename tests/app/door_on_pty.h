@@ -151,6 +151,9 @@ struct DoorLaunch {
   std::vector<std::pair<std::string, std::optional<std::string>>> env{};
   // Blocked and raised just before exec, so that it is pending when the door starts.
   int pendingSignal = 0;
+  // As a sysop starts it by hand in a terminal: standard error on the terminal too, and no
+  // TAMARACK_CONSOLE.
+  bool byHand = false;
 };
 
 // The door with the pseudo-terminal's slave as standard input, output and controlling
@@ -169,7 +172,8 @@ class DoorOnPty {
       args.insert(args.end(), launch.args.begin(), launch.args.end());
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> changes{
-        {"TAMARACK_CONSOLE", "none"}, {"TAMARACK_LINE", std::nullopt}};
+        {"TAMARACK_CONSOLE", launch.byHand ? std::nullopt : std::optional<std::string>("none")},
+        {"TAMARACK_LINE", std::nullopt}};
     changes.insert(changes.end(), launch.env.begin(), launch.env.end());
     // Everything the child needs is built before the fork.
     std::vector<std::string> env = Environment(changes);
@@ -185,8 +189,12 @@ class DoorOnPty {
       ioctl(slave_, TIOCSCTTY, 0);
       dup2(slave_, 0);
       dup2(slave_, 1);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
+      if (launch.byHand) {
+        dup2(slave_, 2);
+      } else {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+      }
       close(master);
       if (chdir(workDir.c_str()) != 0) _exit(120);
       if (launch.pendingSignal != 0) {
