@@ -189,7 +189,9 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
   if (!ownerKept) {
     ownerKept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
     // Not the owner: a group the process belongs to can still be kept.
-    if (!ownerKept) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (!ownerKept) {
+      [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
   }
   // Set-id bits only for the owner and group they were given with.
   (void)::fchmod(fd, old.st_mode & (ownerKept ? 07777 : 01777));

@@ -24,8 +24,13 @@ inline constexpr std::size_t kMaxReadBytes = std::size_t{16} << 20;
 // should be. It carries ENOENT, so that every reader reports it as it reports a missing file.
 class NotRegularFile : public std::system_error {
  public:
-  explicit NotRegularFile(const std::string& what)
-      : std::system_error(ENOENT, std::generic_category(), what + ": not a regular file") {}
+  explicit NotRegularFile(const std::string& path)
+      : std::system_error(ENOENT, std::generic_category()), what_(path + ": not a regular file") {}
+  // The path and "not a regular file", without the text of ENOENT.
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  std::string what_;
 };
 
 // A descriptor, closed when it goes out of scope.

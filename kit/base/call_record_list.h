@@ -319,3 +319,9 @@ TAMARACK_FIELD(Int, literalOutput, 0)
 TAMARACK_FIELD(Int, cursorRow, 0)
 // The column (1 to 80) where the next output goes.
 TAMARACK_FIELD(Int, cursorCol, 0)
+// Line 1 of DOOR32.SYS: how the board says the caller is connected (0 local, 1 serial, 2
+// telnet), as written; boards write 0 for callers on line too, so it is no sign of a local call.
+TAMARACK_FIELD(Int, door32CommType, 0)
+// Line 2 of DOOR32.SYS: the descriptor of the caller's connection that the board hands over
+// (a socket or a terminal), or 0 or -1 when there is none.
+TAMARACK_FIELD(Long, door32Handle, 0)

@@ -61,6 +61,8 @@ void HangUp(Door& door) {
     door.io.screen.NewLine();
     throw DoorEnd{0};
   }
+  // From here on a caller who stopped reading cannot hold the ending up.
+  door.io.line.Ending();
   if (choice == "Y") Farewell(door);
   if (choice == "G") r.hangUpRequested = 1;
   // The drop file back to the BBS.

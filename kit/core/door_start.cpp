@@ -85,7 +85,8 @@ void StartUp(Door& door, LocationScope& scope) {
       for (std::string_view text : kUnrecognisedDropFileMessage) LocalMessage(door, text);
       std::string names;
       for (std::size_t i = 1; i < std::size(kUnrecognisedDropFileMessage); ++i) {
-        names += " " + std::string(kUnrecognisedDropFileMessage[i]);
+        names += ' ';
+        names += kUnrecognisedDropFileMessage[i];
       }
       door.io.system.SysopNotice("Tamarack: drop file \"" + r.dropFilePath +
                                  "\" not recognised; its name must be one of" + names + "\n");

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/base/drop_file_type.h"
 #include "kit/base/failure.h"
 #include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
@@ -90,13 +91,15 @@ void MinutesField(BarRows& bar, int row, Int minutes) {
 // number with a leading blank (or minus sign) and a trailing blank.
 std::string TimesOnField(Int timesOn) {
   std::string digits = Decimal(timesOn);
-  if (timesOn > 999) return digits.insert(digits.size() - 3, ",");
+  if (timesOn > 999) return digits.insert(digits.size() - 3, 1, ',');
   if (timesOn > 9) return digits;
-  return (timesOn < 0 ? "" : " ") + digits + " ";
+  if (timesOn >= 0) digits.insert(0, 1, ' ');
+  return digits + ' ';
 }
 
 bool IsPcboard(const CallRecord& r) {
-  return r.dropFileType == 1 || r.dropFileType == 2;
+  return r.dropFileType == ToInt(DropFileType::kPcboardSys) ||
+         r.dropFileType == ToInt(DropFileType::kUsersSys);
 }
 
 BarRows StatusRows(const CallRecord& r, Long securityAtStart, std::string_view timeOfDay) {

@@ -49,6 +49,8 @@ Door32Connection ParseDoor32Sys(CallRecord& r, std::string_view bytes, const Rea
   const LineTable t = LineTableOf(bytes, kLines, true);
   ApplyLines(r, t, kRead);
   const Door32Connection connection{IntValue(t[1]), LongValue(t[2])};
+  r.door32CommType = connection.commType;
+  r.door32Handle = connection.handle;
 
   // Never "LOCAL": comm type 0 comes from Synchronet, WWIV and MBSE for callers on line too,
   // and no line marks a local call apart. A local test run is started with LOCAL instead.

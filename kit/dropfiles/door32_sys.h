@@ -10,15 +10,15 @@
 namespace tamarack {
 
 // Lines 1 and 2: how the caller is connected and the descriptor the board hands over, for the
-// caller's line to use. Kept beside the call record, which has no fields for them.
+// caller's line to use (also in the record's door32CommType and door32Handle).
 struct Door32Connection {
   Int commType = 0;  // 0 local, 1 serial, 2 telnet, as written (0 is no sign of a local call)
-  Long handle = 0;   // the comm or socket handle; -1 (or 0) when there is none
+  Long handle = 0;   // the comm or socket handle; -1 (Synchronet, ENiGMA) or 0 when there is none
 };
 
 // The fields of a DOOR32.SYS's bytes, and the connection its first two lines give.
-//  - The name is the handle of line 7, or the real name of line 6 when line 7 is empty: the
-//    board puts there the name the sysop wants doors to use. userAlias keeps line 7.
+//  - The caller's name is the alias of line 7, or the real name of line 6 when line 7 is
+//    empty: the board puts there the name the sysop wants doors to use. userAlias keeps line 7.
 //  - The call is never local: connectRate is the baud rate of line 3 as written, since boards
 //    write comm type 0 (line 1) for callers on line too.
 //  - Line 9 holds seconds, not minutes, when line 4 names WWIV.

@@ -31,7 +31,7 @@ constexpr LineIn kReadLast[] = {
 
 // Lines 11 and 12 carry a sign position: a blank before a number of 0 or more.
 std::string SignedNumber(long long value) {
-  return value < 0 ? Decimal(value) : " " + Decimal(value);
+  return value < 0 ? Decimal(value) : Decimal(value).insert(0, 1, ' ');
 }
 
 constexpr LineOut kWrite[] = {

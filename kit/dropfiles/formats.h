@@ -9,30 +9,10 @@
 #include <vector>
 
 #include "kit/base/door.h"
+#include "kit/base/drop_file_type.h"
 #include "kit/base/failure.h"
 
 namespace tamarack {
-
-// The formats by their type code; the call record's dropFileType holds these numbers (0 before
-// a drop file was read, and in a local run).
-enum class DropFileType : Int {
-  kNone = 0,
-  kPcboardSys = 1,
-  kUsersSys = 2,
-  kDoorSys = 3,
-  kCallinfo = 4,
-  kChainTxt = 5,
-  kDorinfo = 6,
-  kSfdoors = 7,
-  kUserinfo = 8,  // with the DOOR.SYS beside it
-  kGtuser = 9,
-  kTribbs = 10,
-  kDoor32Sys = 11,
-};
-
-constexpr Int ToInt(DropFileType type) {
-  return static_cast<Int>(type);
-}
 
 // How a drop file's path is recognised, on the upper-cased path: it ends with `text`, or
 // `text` appears within its last 12 characters (DORINFOx.DEF, whose x varies).

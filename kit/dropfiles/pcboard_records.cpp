@@ -168,7 +168,9 @@ void PutText(std::string& rec, std::size_t at, std::size_t width, std::string_vi
 
 // A flag as written back: a sign position (blank when not negative), then the digits.
 void PutFlag(std::string& rec, std::size_t at, Int value) {
-  PutText(rec, at, 2, (value < 0 ? "" : " ") + Decimal(value));
+  std::string digits = Decimal(value);
+  if (value >= 0) digits.insert(0, 1, ' ');
+  PutText(rec, at, 2, digits);
 }
 
 void PutFlags(std::string& rec, const CallRecord& r) {
@@ -203,7 +205,7 @@ void SetFromPcboardSys(CallRecord& r, std::string_view record, int type) {
   for (std::size_t i = 0; i < kPcbFlags.size(); ++i) r.*kPcbFlags[i] = Flag(rec, 2 * i);
   r.errorCorrecting = Flag(rec, kPcbErrorCorrecting) == -1 ? 1 : 0;
   const bool ansi = rec[kPcbGraphics] == 'Y';
-  r.graphicsMode = ansi ? "Y" : "N";
+  r.graphicsMode.assign(1, ansi ? 'Y' : 'N');
   r.ansiOn = ansi ? -1 : 0;
   SetTexts(r, rec, kPcbTexts, type);
   SetInts(r, rec, kPcbInts, type);
@@ -235,7 +237,7 @@ void SetFromUsersSys(CallRecord& r, std::string_view record) {
   SetTexts(r, rec, kUsTexts, kType);
   SetInts(r, rec, kUsInts, kType);
   SetLongs(r, rec, kUsLongs, kType);
-  r.expertMode = GetU8(rec, kUsExpert) == 1 ? "Y" : "N";
+  r.expertMode.assign(1, GetU8(rec, kUsExpert) == 1 ? 'Y' : 'N');
   r.pageLength = GetU8(rec, kUsPageLength);
   r.messagesLeft = bytes::Low16(GetI32(rec, kUsMessagesLeft));
 }

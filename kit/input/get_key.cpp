@@ -129,7 +129,7 @@ class LineInput {
       const SysopKeyOutcome outcome = SysopKey(door_, code);
       blankFreeLength_ = 0;  // a shell or chat puts the line back
       if (outcome.effect == SysopKeyOutcome::Effect::kEndChat) {
-        r_.lastInput = "\x1b";
+        r_.lastInput.assign(1, '\x1b');
         return Step::kReturn;
       }
       if (outcome.effect == SysopKeyOutcome::Effect::kEndInput) {
@@ -190,13 +190,18 @@ class LineInput {
         const auto [row, col] = LocalBackspace(door_);
         r_.cursorRow = static_cast<Int>(row < 1 ? 1 : (row > 23 ? 23 : row));
         r_.cursorCol = static_cast<Int>(col);
-      } else if (r_.cursorCol > 1) {
+      } else {
         // The local screen is off: the tracked position steps back all the same, so the next
-        // echo lands on the erased cell on the caller's screen.
-        --r_.cursorCol;
-      } else if (r_.cursorRow > 1) {
-        --r_.cursorRow;
-        r_.cursorCol = 80;
+        // echo lands on the erased cell on the caller's screen (and on the hidden copy).
+        if (r_.cursorCol > 1) {
+          --r_.cursorCol;
+        } else if (r_.cursorRow > 1) {
+          --r_.cursorRow;
+          r_.cursorCol = 80;
+        }
+        platform::TextScreen& hidden = door_.Local().screen;
+        hidden.SetCursor(r_.cursorRow, r_.cursorCol);
+        hidden.Teletype(' ');
       }
       if (r_.localMode == 0) door_.io.line.Transmit("\b \b");
       r_.lastInput.pop_back();

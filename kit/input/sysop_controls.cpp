@@ -14,6 +14,7 @@
 #include "kit/display/output.h"
 #include "kit/display/screen_save.h"
 #include "kit/display/status_bar.h"
+#include "kit/dropfiles/formats.h"
 #include "kit/input/get_key.h"
 #include "kit/input/prompts.h"
 
@@ -49,7 +50,7 @@ void ToggleAndShowHelp(Door& door, Int& flag) {
 // Alt-X and Alt-N set the PCBoard sysop flag; other drop files have none.
 void ToggleSysopFlag(Door& door, const char* letter) {
   CallRecord& r = door.record;
-  if (r.dropFileType != 1 && r.dropFileType != 2) return;
+  if (!IsPcboardFormat(r.dropFileType)) return;
   r.sysopFlag = r.sysopFlag == letter ? " " : letter;
   if (r.localDisplay == -1) StatusBar(door);
 }

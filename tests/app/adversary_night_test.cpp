@@ -540,18 +540,18 @@ TEST(AdversaryNight, GivingTimeWithoutEndNeverThrowsTheCallerOut) {
   EXPECT_GT(n.door.record.minutesLeftNow, 30000);
 }
 
-TEST(AdversaryNight, AfterMidnightTheCallerIdlesUntilTheTimeRunsOut) {
+TEST(AdversaryNight, AfterMidnightTheIdleCallerIsTimedOut) {
   Night n;
   n.clock.Set(1994, 3, 15, 23, 58, 0);
   EXPECT_EQ(n.Run(), 0);
   EXPECT_FALSE(n.guard.overran);
-  // No keyboard timeout across midnight; the 45 minutes still run out.
-  EXPECT_EQ(n.line.sent.find("Keyboard timeout"), std::string::npos);
-  EXPECT_NE(n.line.sent.find("Sorry, but your time has expired!"), std::string::npos);
-  EXPECT_GT(n.ElapsedMs(), 40 * 60000);
-  EXPECT_LT(n.ElapsedMs(), 46 * 60000);
+  // The idle time counts on past midnight: the keyboard timeout, not the 45 minutes, ends it.
+  EXPECT_NE(n.line.sent.find("Keyboard timeout"), std::string::npos);
+  EXPECT_EQ(n.line.sent.find("Sorry, but your time has expired!"), std::string::npos);
+  EXPECT_GT(n.ElapsedMs(), 242'900);
+  EXPECT_LT(n.ElapsedMs(), 244'000);
   EXPECT_TRUE(n.DropFileWrittenBack());
-  EXPECT_LT(n.guard.Waits(), 3000);  // about one wait a second
+  EXPECT_LT(n.guard.Waits(), 400);  // about one wait a second
 }
 
 TEST(AdversaryNight, OddScreenFilesNeverStopTheCall) {

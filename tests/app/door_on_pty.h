@@ -288,7 +288,8 @@ class DoorOnPty {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     for (const auto& [name, value] : changes) {
-      std::erase_if(env, [&](const std::string& e) { return e.starts_with(name + "="); });
+      const std::string prefix = name + "=";
+      std::erase_if(env, [&prefix](const std::string& e) { return e.starts_with(prefix); });
       if (value) env.push_back(name + "=" + *value);
     }
     return env;

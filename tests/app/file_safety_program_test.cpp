@@ -1,7 +1,7 @@
 // The built door and its files under what a real system does to them: another node holding the
 // tally's lock while the caller hangs up, FIFOs and devices where files should be, a file-size
-// limit, and files that are symbolic links with permissions of their own. Every wait is
-// bounded.
+// limit, and files that are symbolic links with permissions of their own; and the kit's record
+// writes into PCBoard's files beneath it. Every wait is bounded.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,10 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/base/failure.h"
+#include "kit/dropfiles/pcboard_io.h"
 #include "tests/app/door_on_pty.h"
 #include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"
 
@@ -276,6 +279,52 @@ TEST(FileSafetyProgram, LinkedFilesAreUpdatedAtTheirTargetsWithTheirPermissions)
   }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"DOOR.SYS", "MARI!.USR"}));
+}
+
+ino_t InodeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
+
+TEST(PcboardRecordWrite, ASmallFileIsReplacedWholeAndAUsersFileWrittenInPlace) {
+  TempDir dir;
+  // PCBOARD.SYS-sized: the same bytes as a write in place, in a new file with the old mode.
+  dir.Write("PCBOARD.SYS", std::string(128, 'o'));
+  ASSERT_EQ(::chmod((dir / "PCBOARD.SYS").c_str(), 0640), 0);
+  const ino_t before = InodeOf(dir / "PCBOARD.SYS");
+  tamarack::WriteInPlaceOrFail(dir / "PCBOARD.SYS", 10, "NEW");
+  EXPECT_EQ(dir.Read("PCBOARD.SYS"), std::string(10, 'o') + "NEW" + std::string(115, 'o'));
+  EXPECT_NE(InodeOf(dir / "PCBOARD.SYS"), before);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "PCBOARD.SYS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Past the end, or a file to create: the gap reads as zeros, as after a write in place.
+  tamarack::WriteInPlaceOrFail(dir / "NEW.SYS", 4, "AB");
+  EXPECT_EQ(dir.Read("NEW.SYS"), std::string("\0\0\0\0AB", 6));
+  // A users file of thousands of records stays the file the other nodes hold open.
+  dir.Write("USERS", "");
+  fs::resize_file(dir / "USERS", (std::size_t{1} << 20) + 400);
+  const ino_t users = InodeOf(dir / "USERS");
+  tamarack::WriteInPlaceOrFail(dir / "USERS", 400, "REC");
+  EXPECT_EQ(InodeOf(dir / "USERS"), users);
+  EXPECT_EQ(tamarack::ReadHeadOrFail(dir / "USERS", 403).substr(400), "REC");
+  // A FIFO in a record file's place is refused at once, as a missing file.
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0600), 0);
+  for (const auto& call : std::vector<std::function<void()>>{
+           [&] { tamarack::WriteInPlaceOrFail(dir / "FIFO", 0, "x"); },
+           [&] { tamarack::ReadHeadOrFail(dir / "FIFO", 128); },
+           [&] { tamarack::ReadRecordOrFail(dir / "FIFO", 128, 1); },
+           [&] { tamarack::WriteAfterLastRecordOrFail(dir / "FIFO", 64, std::string(64, 'x')); },
+       }) {
+    int errNum = 0;
+    try {
+      call();
+    } catch (const tamarack::RunTimeFailure& f) {
+      errNum = f.errNum;
+    }
+    EXPECT_EQ(errNum, tamarack::err::kFileNotFound);
+  }
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ TEST(StalledCaller, ACallerWhoReadsAgainLosesNothing) {
   EXPECT_EQ(sent.find("Keyboard timeout"), std::string::npos);
   EXPECT_GE(call.Elapsed(), 150000);
   EXPECT_LT(call.Elapsed(), 152000);
-  EXPECT_FALSE(call.f.line.EndingSeen());
+  // The line heard of the ending only from the ordinary shutdown, after the prompt's answer.
+  EXPECT_TRUE(call.f.line.EndingSeen());
 }
 
 // A door that is ending already, at the keyboard timeout of a prompt, with a caller who stops

@@ -97,6 +97,8 @@ TEST(Files, OnlyRegularFilesAreReadAndNoneBeyondTheBound) {
                 tamarack::platform::kMaxReadBytes);
     } catch (const std::system_error& e) {
       got = e.code().value();
+      const bool standsInPlace = c.errnoValue == ENOENT && std::string(c.name) != "MISSING";
+      EXPECT_EQ(std::string(e.what()).ends_with(": not a regular file"), standsInPlace) << e.what();
     }
     EXPECT_EQ(got, c.errnoValue);
     int errNum = 0;

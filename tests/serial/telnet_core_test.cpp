@@ -124,7 +124,7 @@ TEST(TelnetCore, SendDoublesOnly0xFF) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   std::string expected = all;
-  expected.insert(expected.size() - 1, "\xFF");
+  expected.insert(expected.size() - 1, 1, '\xFF');
   TelnetCore core;
   std::string wire;
   core.Send(all, wire);

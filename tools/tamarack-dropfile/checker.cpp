@@ -20,6 +20,7 @@
 #include "kit/display/error_report.h"
 #include "kit/display/status_bar.h"
 #include "kit/dropfiles/dispatch.h"
+#include "kit/dropfiles/formats.h"
 
 namespace tamarack::checker {
 namespace {
@@ -158,7 +159,7 @@ int ReportDoorEnd(const Door& door, std::ostream& err) {
   err << "tamarack-dropfile: the door would end here, during start-up, and write nothing back\n";
   const std::vector<std::string> rows = ScreenText(door);
   for (const std::string& row : rows) err << "  screen: " << Escaped(row) << '\n';
-  if (rows.empty() && (door.record.dropFileType == 1 || door.record.dropFileType == 2)) {
+  if (rows.empty() && IsPcboardFormat(door.record.dropFileType)) {
     err << "  (PCBOARD.SYS gives no connect speed: the door ends without a message)\n";
   }
   return 1;

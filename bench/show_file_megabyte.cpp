@@ -1,0 +1,83 @@
+// ShowFile on a 1 MiB screen file: one that places its own text (sent in one piece) and an
+// ordinary one of 10,485 lines shown page by page, to a caller on fakes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kit/input/show_file.h"
+#include "tests/support/fake_services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tamarack;
+
+constexpr int kLines = 10485;
+
+// A remote ANSI caller as start-up leaves the record, in a directory of its own.
+struct BenchDoor : testing::FakeServices {
+  explicit BenchDoor(const fs::path& dir) {
+    CallRecord& r = door.record;
+    r.localMode = 0;
+    r.localDisplay = -1;
+    r.ansiCapable = -1;
+    r.ansiOn = -1;
+    r.minutesLeft = 60;
+    r.minutesLeftNow = 60;
+    r.keyboardTimeoutSeconds = 240;
+    r.cursorRow = 1;
+    r.cursorCol = 1;
+    system.workDir = dir;
+    screen.SetScrollArea(1, 23);
+    line.Open({});
+  }
+};
+
+// A directory holding both screens, removed at the end.
+struct Screens {
+  Screens() : dir(fs::temp_directory_path() / ("bench-show-file." + std::to_string(getpid()))) {
+    fs::create_directories(dir);
+    const std::string line = std::string(98, 'x') + "\r\n";
+    std::ofstream art(dir / "ART.ANS", std::ios::binary), text(dir / "TEXT.TXT", std::ios::binary);
+    art << "\x1B[s";
+    for (int i = 0; i < kLines; ++i) {
+      art << line;
+      text << line;
+    }
+  }
+  ~Screens() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+};
+
+void BM_ShowFileMegabyteInOnePiece(benchmark::State& state) {
+  Screens screens;
+  for (auto _ : state) {
+    BenchDoor b(screens.dir);
+    std::string name = "ART.ANS";
+    ShowFile(b.door, name, 0, 0);
+    benchmark::DoNotOptimize(b.line.sent.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kLines * 100);
+}
+BENCHMARK(BM_ShowFileMegabyteInOnePiece)->Unit(benchmark::kMillisecond);
+
+void BM_ShowFileMegabytePaged(benchmark::State& state) {
+  Screens screens;
+  for (auto _ : state) {
+    BenchDoor b(screens.dir);
+    for (int page = 0; page < kLines / 21; ++page) b.line.Receive("\r", 1);
+    std::string name = "TEXT.TXT";
+    ShowFile(b.door, name, 0, 0);
+    benchmark::DoNotOptimize(b.line.sent.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kLines * 100);
+}
+BENCHMARK(BM_ShowFileMegabytePaged)->Unit(benchmark::kMillisecond);
+
+}  // namespace
