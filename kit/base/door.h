@@ -52,6 +52,7 @@ struct KitState {
   std::string commandLine;        // as DoorStart saw it: leading blanks removed, a-z upper-cased
   std::string configPath;         // door configuration file named on the command line
   bool localRun = false;          // "LOCAL" was a word of the command line
+  std::string dropFileArgument;   // the drop file named on the command line (wins over line 1)
   bool reportingError = false;    // ErrorReport is running: a failure now must not loop
   Long securityLevelAtStart = 0;  // the level the drop file gave, before any sysop change
   PcboardBuffers pcboard;         // PCBoard records from reading to writing

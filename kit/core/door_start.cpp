@@ -59,6 +59,7 @@ void StartUp(Door& door, LocationScope& scope) {
   door.kit.commandLine = command.text;
   door.kit.configPath = command.configPath;
   door.kit.localRun = command.local;
+  door.kit.dropFileArgument = command.dropFilePath;
   if (command.irq == IrqOption::kEnvironment) {
     r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
   } else if (command.irq == IrqOption::kGiven) {

@@ -41,7 +41,10 @@ std::string ExpandDropFilePath(Door& door, std::string_view line) {
 
 void ApplyConfiguration(Door& door, const std::vector<std::string>& lines) {
   CallRecord& r = door.record;
-  r.dropFilePath = ExpandDropFilePath(door, lines.at(0));
+  // A board that serves every node from one configuration names each node's drop file on the
+  // command line.
+  r.dropFilePath = ExpandDropFilePath(
+      door, door.kit.dropFileArgument.empty() ? lines.at(0) : door.kit.dropFileArgument);
   r.bbsName = Trim(lines.at(1));
   r.sysopFirstName = Trim(lines.at(2));
   r.sysopLastName = Trim(lines.at(3));

@@ -26,9 +26,10 @@ namespace tamarack::checker {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: tamarack-dropfile show CONFIG\n"
-    "       tamarack-dropfile rewrite CONFIG\n"
-    "CONFIG is the door configuration file, as given to the door on its command line.\n";
+    "usage: tamarack-dropfile show CONFIG [DROPFILE]\n"
+    "       tamarack-dropfile rewrite CONFIG [DROPFILE]\n"
+    "CONFIG is the door configuration file and DROPFILE the node's drop file, as given to the\n"
+    "door on its command line (without DROPFILE, line 1 of CONFIG names it).\n";
 
 // Values no reader puts into a field by chance.
 constexpr Int kIntMarker = -12345;
@@ -98,6 +99,7 @@ std::optional<CallRecord> ProbeRead(Door& door) {
   Door probe(door.io);
   probe.kit.commandLine = door.kit.commandLine;
   probe.kit.configPath = door.kit.configPath;
+  probe.kit.dropFileArgument = door.kit.dropFileArgument;
   probe.record = MarkedRecord();
   try {
     LocationScope scope(probe.kit.location, 9907);
@@ -184,13 +186,14 @@ std::string Escaped(std::string_view text) {
 
 int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
-  if (args.size() != 2 || (args[0] != "show" && args[0] != "rewrite")) {
+  if (args.size() < 2 || args.size() > 3 || (args[0] != "show" && args[0] != "rewrite")) {
     err << kUsage;
     return 2;
   }
   const bool rewrite = args[0] == "rewrite";
   // The door's command line: leading blanks removed, a-z upper-cased, the path up to a blank.
-  const CommandLineParts command = ParseCommandLine(args[1]);
+  const CommandLineParts command =
+      ParseCommandLine(args.size() == 3 ? args[1] + " " + args[2] : args[1]);
   if (command.local) {
     err << "tamarack-dropfile: the door's command line would have the word \"LOCAL\" (here: "
         << Escaped(command.text)
@@ -199,6 +202,7 @@ int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& o
   }
   door.kit.commandLine = command.text;
   door.kit.configPath = command.configPath;
+  door.kit.dropFileArgument = command.dropFilePath;
   if (door.kit.configPath.empty()) {
     err << "tamarack-dropfile: " << kNoConfigurationMessage << "\n";
     return 1;
