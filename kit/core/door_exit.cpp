@@ -18,13 +18,15 @@ void Farewell(Door& door) {
   const CallRecord& r = door.record;
   NewLines(door, 1);
   door.CheckEvents();
-  PrintAt(door, "Thank you for using ^" + r.doorName + "^", 14, 0, 0, 0, 0, 0, 1, 1, 0);
+  PrintAt(door, "Thank you for using ^" + r.doorName + "^",
+          {.fg = 14, .newline = true, .centre = true});
   door.CheckEvents();
   NewLines(door, 1);
   door.CheckEvents();
-  PrintAt(door, "Please wait while |" + Trim(r.bbsName) + "| reloads.", 11, 0, 0, 0, 0, 0, 0, 1, 0);
+  PrintAt(door, "Please wait while |" + Trim(r.bbsName) + "| reloads.",
+          {.fg = 11, .centre = true});
   door.CheckEvents();
-  PrintAt(door, " ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  PrintAt(door, " ", {.newline = true});
   door.CheckEvents();
 }
 
@@ -32,10 +34,10 @@ void HangUp(Door& door) {
   CallRecord& r = door.record;
   NewLines(door, 1);
   const std::string used = (r.minutesUsed >= 0 ? " " : "") + Decimal(r.minutesUsed);
-  PrintAt(door, "Minutes Used:" + used, 11, 0, 0, 0, 0, 0, 1, 0, 0);
+  PrintAt(door, "Minutes Used:" + used, {.fg = 11, .newline = true});
   door.CheckEvents();
   NewLines(door, 1);
-  PrintAt(door, "Thanks for calling, " + r.userFirstName + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0);
+  PrintAt(door, "Thanks for calling, " + r.userFirstName + "!", {.fg = 10, .newline = true});
   door.CheckEvents();
   if (r.localMode != 0) return;
   // Drop DTR so the modem hangs up, then make sure with its own command.
@@ -91,6 +93,10 @@ void DoorExit(Door& door, std::string_view farewell) {
   LocationScope scope(door.kit.location, 9905);
   WithCatchAll(door, true, [&] { ShutDown(door, farewell); });
   throw DoorEnd{0};  // not reached: ShutDown always ends the door
+}
+
+void DoorExit(Door& door, Ending ending) {
+  DoorExit(door, ending == Ending::kFarewell ? "Y" : ending == Ending::kHangUp ? "G" : "N");
 }
 
 }  // namespace tamarack

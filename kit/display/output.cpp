@@ -247,6 +247,15 @@ void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int b
   });
 }
 
+void PrintAt(Door& door, std::string_view text, const PrintOptions& o) {
+  using Case = PrintOptions::LetterCase;
+  PrintAt(door, text, o.fg, o.bg, o.blink ? 1 : 0, o.bell ? 1 : 0, o.row, o.col,
+          o.newline ? 1 : 0, o.centre ? 1 : 0,
+          o.letterCase == Case::kUpper   ? 1
+          : o.letterCase == Case::kLower ? -1
+                                         : 0);
+}
+
 void NewLines(Door& door, int count) {
   LocationScope scope(door.kit.location, 9913);
   WithCatchAll(door, false, [&] {

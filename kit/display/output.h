@@ -33,6 +33,22 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
 void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int bell, int row,
              int col, int newline, int centre, int caseMode);
 
+// PrintAt's settings by name, for call sites that read as what they do:
+//   PrintAt(door, "Hello", {.fg = 14, .row = 6, .col = 14, .newline = true});
+struct PrintOptions {
+  enum class LetterCase { kAsWritten, kUpper, kLower };
+  int fg = 15;  // 0-15; 16-31 blink
+  int bg = 0;   // 0-7
+  bool blink = false;
+  bool bell = false;  // a bell after the text, on the caller's line
+  int row = 0;        // 1-23; 0 keeps the tracked row
+  int col = 0;        // 1-80; 0 keeps the tracked column
+  bool newline = false;
+  bool centre = false;
+  LetterCase letterCase = LetterCase::kAsWritten;
+};
+void PrintAt(Door& door, std::string_view text, const PrintOptions& options = {});
+
 // Ends the line `count` times on both screens, keeping the tracked row within 1-23.
 void NewLines(Door& door, int count);
 

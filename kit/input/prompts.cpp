@@ -45,10 +45,10 @@ void Prompt(Door& door, const PromptTexts& texts) {
   door.CheckEvents();
   const bool ansi = r.ansiCapable == -1;
   if (ansi) {
-    PrintAt(door, texts.ansi, 12, 0, 0, 0, 23, 1, 0, 1, 0);
+    PrintAt(door, texts.ansi, {.fg = 12, .row = 23, .col = 1, .centre = true});
   } else {
     if (r.cursorRow < 23) NewLines(door, 1);
-    PrintAt(door, texts.plain, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+    PrintAt(door, texts.plain, {.newline = true});
   }
   door.CheckEvents();
   r.suppressNewline = 1;

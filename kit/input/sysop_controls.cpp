@@ -93,7 +93,7 @@ struct Interruption {
     door.CheckEvents();
     door.record.cursorRow = row;
     door.record.cursorCol = col;
-    PrintAt(door, "", 15, 0, 0, 0, row, col, 0, 0, 0);
+    PrintAt(door, "", {.row = row, .col = col});
     door.record.lastInput = input;
     door.record.suppressNewline = suppressNewline;
   }
@@ -224,7 +224,7 @@ void SysopShell(Door& door) {
   }
   Interruption saved(door);
   NewLines(door, 1);
-  PrintAt(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
+  PrintAt(door, "Sysop has exited to DOS ...", {.fg = 12, .newline = true});
   NewLines(door, 1);
   door.CheckEvents();
   platform::TextScreen& screen = door.io.screen;
@@ -239,7 +239,7 @@ void SysopShell(Door& door) {
   r.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door));
   ClearScreen(door, 0);
   NewLines(door, 2);
-  PrintAt(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  PrintAt(door, "I'm back. Thanks for waiting!", {.fg = 11, .newline = true, .centre = true});
   if (!ran) LocalNote(door, " The shell could not be started on the sysop's terminal.");
   door.CheckEvents();
   PressEnter(door);
@@ -254,7 +254,7 @@ void SysopChat(Door& door) {
   r.localDisplay = -1;  // the chat is always shown locally
   ClearScreen(door, 0);
   const std::string started = ClockHoursMinutes(door);
-  PrintAt(door, "Sysop CHAT active at " + started, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  PrintAt(door, "Sysop CHAT active at " + started, {.newline = true});
   r.chatActive = 1;
   r.cursorRow = 3;
   r.cursorCol = 1;
@@ -270,7 +270,7 @@ void SysopChat(Door& door) {
   r.lastInput.clear();
   NewLines(door, 2);
   const std::string ended = ClockHoursMinutes(door);
-  PrintAt(door, "Sysop CHAT ended at " + ended, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  PrintAt(door, "Sysop CHAT ended at " + ended, {.newline = true});
   // The chat's minutes go back to the caller; a chat across midnight counts on past it.
   int minutes = MinuteOf(ended) - MinuteOf(started);
   if (minutes < 0) minutes += 1440;
