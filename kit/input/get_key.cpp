@@ -327,4 +327,10 @@ void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int 
   });
 }
 
+const std::string& GetKey(Door& door, const LineInputOptions& o) {
+  GetKey(door, o.maxLength, o.timeoutSeconds, o.fg, o.bg, o.autoReturn ? 1 : 0, o.prompt, o.row,
+         o.col, o.echo ? 1 : 0);
+  return door.record.lastInput;
+}
+
 }  // namespace tamarack

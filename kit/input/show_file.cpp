@@ -161,4 +161,9 @@ void ShowFile(Door& door, std::string& fileName, int pauseAtEnd, int displayMode
   WithCatchAll(door, true, [&] { Show(door, fileName, pauseAtEnd, displayMode, scope); });
 }
 
+void ShowFile(Door& door, std::string_view fileName, const ShowFileOptions& options) {
+  std::string name(fileName);
+  ShowFile(door, name, options.pauseAtEnd ? 1 : 0, static_cast<int>(options.mode));
+}
+
 }  // namespace tamarack

@@ -15,6 +15,14 @@ namespace tamarack {
 // any other value homes the cursors and writes as 1. A missing file is reported on screen.
 void ShowFile(Door& door, std::string& fileName, int pauseAtEnd, int displayMode);
 
+// ShowFile's settings by name: ShowFile(door, "bulletin.txt", {.pauseAtEnd = true}).
+struct ShowFileOptions {
+  enum class Mode { kClearFirst = 1, kThroughPrintAt = 2, kHomeFirst = 0 };
+  bool pauseAtEnd = false;          // PressEnter afterwards
+  Mode mode = Mode::kClearFirst;    // kThroughPrintAt: colour codes in the file work
+};
+void ShowFile(Door& door, std::string_view fileName, const ShowFileOptions& options = {});
+
 // True when the text (a line or several), upper-cased, holds ESC followed by "[A", "[B", "[C",
 // "[D" or "[S".
 bool HasCursorControl(std::string_view text);
