@@ -14,6 +14,7 @@
 
 #include "kit/base/door.h"
 #include "kit/base/failure.h"
+#include "kit/core/carrier_watch.h"
 #include "kit/core/door_start.h"
 #include "kit/input/prompts.h"
 #include "platform/fake/fake_system.h"

@@ -11,4 +11,8 @@ namespace tamarack {
 // Idle time counts across midnight.
 void CheckTimeLimits(Door& door, Long& reference);
 
+// The carrier event's handler: ends the door (or, when exitOnCarrierLoss is 0, goes on
+// locally).
+void CarrierCheck(Door& door);
+
 }  // namespace tamarack

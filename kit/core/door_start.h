@@ -23,8 +23,5 @@ inline constexpr std::string_view kUnrecognisedDropFileMessage[] = {
 // keyboard reference, the carrier flags.
 void SetFieldsEveryRunSets(Door& door);
 
-// The carrier event's handler: ends the door (or, when exitOnCarrierLoss is 0, goes on
-// locally).
-void CarrierCheck(Door& door);
 
 }  // namespace tamarack

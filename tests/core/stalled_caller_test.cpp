@@ -9,6 +9,7 @@
 
 #include "kit/base/timekeeping.h"
 #include "kit/core/door_exit.h"
+#include "kit/core/carrier_watch.h"
 #include "kit/core/door_start.h"
 #include "kit/display/status_bar.h"
 #include "kit/input/prompts.h"
