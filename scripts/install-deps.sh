@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the Debian packages (dpkg-dev and file, for CPack's
-# dependency lookup) need beyond a fresh Debian 12 machine; does nothing when everything is
+# dependency lookup; socat and telnet, for the arrangement tests) need beyond a fresh Debian 12 machine; does nothing when everything is
 # there already.
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for pkg in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-           libncurses-dev libtelnet-dev tmux clang libclang-rt-14-dev dpkg-dev file; do
+           libncurses-dev libtelnet-dev tmux clang libclang-rt-14-dev dpkg-dev file \
+           socat telnet; do
   have "$pkg" || need+=("$pkg")
 done
 if ((${#need[@]})); then

@@ -117,13 +117,12 @@ bool AwaitCaller(Door& door) {
 }  // namespace
 
 void CheckTimeLimits(Door& door, Long& reference) {
-  LocationScope scope(door.kit.location, 9908);
-  WithCatchAll(door, true, [&] { Watch(door, reference); });
+  KitRoutine(door, Module::kCore, loc::kTimeLimits,
+             [&](LocationScope&) { Watch(door, reference); });
 }
 
 void CarrierCheck(Door& door) {
-  LocationScope scope(door.kit.location, 9901);
-  WithCatchAll(door, true, [&] {
+  KitRoutine(door, Module::kCore, loc::kCarrierLost, [&](LocationScope&) {
     // Raised for output the caller has not taken: wait for the caller, unless the carrier goes.
     if (door.io.line.Event().ForStall() && AwaitCaller(door)) return;
     CallRecord& r = door.record;

@@ -1,11 +1,12 @@
 // Shutdown and return to the BBS.
+#include "kit/core/door_exit.h"
+
 #include <string>
 
-#include "kit/core/door_exit.h"
-#include "kit/core/door_start.h"
 #include "kit/base/failure.h"
 #include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
+#include "kit/core/door_start.h"
 #include "kit/display/error_report.h"
 #include "kit/display/output.h"
 #include "kit/dropfiles/dispatch.h"
@@ -23,8 +24,7 @@ void Farewell(Door& door) {
   door.CheckEvents();
   NewLines(door, 1);
   door.CheckEvents();
-  PrintAt(door, "Please wait while |" + Trim(r.bbsName) + "| reloads.",
-          {.fg = 11, .centre = true});
+  PrintAt(door, "Please wait while |" + Trim(r.bbsName) + "| reloads.", {.fg = 11, .centre = true});
   door.CheckEvents();
   PrintAt(door, " ", {.newline = true});
   door.CheckEvents();
@@ -90,8 +90,8 @@ void HangUp(Door& door) {
 }  // namespace
 
 void DoorExit(Door& door, std::string_view farewell) {
-  LocationScope scope(door.kit.location, 9905);
-  WithCatchAll(door, true, [&] { ShutDown(door, farewell); });
+  KitRoutine(door, Module::kCore, loc::kDoorExit,
+             [&](LocationScope&) { ShutDown(door, farewell); });
   throw DoorEnd{0};  // not reached: ShutDown always ends the door
 }
 

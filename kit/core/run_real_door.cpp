@@ -75,7 +75,7 @@ int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
   platform::signals::Install(!local);
   platform::RealPlatform p(argc, argv, local);
   Door door(Services{p.clock, p.screen, p.console, *p.view, *p.keyboard, *p.line, p.system});
-  return RunDoor(door, [&](Door& d) { WithCatchAll(d, true, [&] { body(d); }); });
+  return RunDoor(door, [&](Door& d) { WithCatchAll(d, Module::kCore, [&] { body(d); }); });
 }
 
 }  // namespace tamarack

@@ -37,13 +37,12 @@ ColourParts AnsiColourParts(int fg, int bg, int ansiOn) {
 }
 
 ColourParts AnsiColour(Door& door, int fg, int bg) {
-  LocationScope scope(door.kit.location, 4468);
-  return WithCatchAll(door, false, [&] {
-    scope.Pass(4469);
+  return KitRoutine(door, Module::kDisplay, loc::kAnsiColour, [&](LocationScope& scope) {
+    scope.Pass(loc::kAnsiColourMode);
     const int ansiOn = door.record.ansiOn;
-    scope.Pass(4470);
+    scope.Pass(loc::kAnsiColourParts);
     ColourParts parts = AnsiColourParts(fg, bg, ansiOn);
-    scope.Pass(4471);
+    scope.Pass(loc::kAnsiColourDone);
     return parts;
   });
 }
@@ -67,8 +66,7 @@ std::string ClrEolSequence(int bg, int ansiOn) {
 }
 
 void ClearScreen(Door& door, int bg) {
-  LocationScope scope(door.kit.location, 9902);
-  WithCatchAll(door, false, [&] {
+  KitRoutine(door, Module::kDisplay, loc::kClearScreen, [&](LocationScope&) {
     CallRecord& r = door.record;
     r.cursorRow = 1;
     r.cursorCol = 1;
@@ -86,31 +84,30 @@ void ClearScreen(Door& door, int bg) {
 }
 
 void ClrEol(Door& door, int row, int col, int bg) {
-  LocationScope scope(door.kit.location, 9102);
-  WithCatchAll(door, false, [&] {
+  KitRoutine(door, Module::kDisplay, loc::kClrEol, [&](LocationScope& scope) {
     if (row < 1 || row > 23 || col < 1 || col > 80) return;
     CallRecord& r = door.record;
-    scope.Pass(9104);
+    scope.Pass(loc::kClrEolSequence);
     const std::string erase = ClrEolSequence(bg, r.ansiOn);
-    scope.Pass(9111);
+    scope.Pass(loc::kClrEolLocal);
     {
-      scope.Pass(9112);
+      scope.Pass(loc::kClrEolLocalCursor);
       const LocalOutput local = door.Local();
       local.screen.SetCursor(row, col);
-      scope.Pass(9116);
+      scope.Pass(loc::kClrEolLocalErase);
       local.console.Write(erase + kLineEnd);
     }
-    scope.Pass(9117);
+    scope.Pass(loc::kClrEolCaller);
     if (r.localMode == 0) {
-      scope.Pass(9118);
+      scope.Pass(loc::kClrEolCallerPlace);
       PrintAt(door, "", 0, 0, 0, 0, row, col, 0, 0, 0);
-      scope.Pass(9119);
+      scope.Pass(loc::kClrEolCallerErase);
       door.io.line.Transmit(erase);
     }
     // Back to the tracked position on both screens (in local mode the one from before).
-    scope.Pass(9130);
+    scope.Pass(loc::kClrEolBack);
     PrintAt(door, "", 0, 0, 0, 0, r.cursorRow, r.cursorCol, 0, 0, 0);
-    scope.Pass(9131);
+    scope.Pass(loc::kClrEolBackCursor);
     door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
   });
 }

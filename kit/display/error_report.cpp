@@ -102,7 +102,7 @@ void ErrorReport(Door& door, int errNum, int errorLocation, std::string_view det
   throw DoorEnd{0};
 }
 
-void ReportCurrentFailure(Door& door, const std::exception_ptr& failure, bool clearFirst) {
+void ReportCurrentFailure(Door& door, const std::exception_ptr& failure, Module module) {
   int location = door.kit.location;
   std::string detail;
   try {
@@ -114,7 +114,7 @@ void ReportCurrentFailure(Door& door, const std::exception_ptr& failure, bool cl
     detail = e.what();
   } catch (...) {
   }
-  if (clearFirst) door.io.screen.ClearArea();
+  if (module == Module::kCore) door.io.screen.ClearArea();
   ErrorReport(door, CurrentErrorNumber(failure), location, detail);
 }
 

@@ -9,6 +9,7 @@
 
 #include "kit/base/door.h"
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 
 namespace tamarack {
 
@@ -32,22 +33,40 @@ void ErrorBanner(Door& door);
 [[noreturn]] void ErrorReport(Door& door, int errNum, int errorLocation,
                               std::string_view detail = {});
 
+// The kit module a routine belongs to, as its catch-all needs it: the core module's catch-all
+// clears the local screen before the report; the display module's does not.
+enum class Module { kCore, kDisplay };
+
 // The catch-all of a kit module: hands the failure being handled to ErrorReport with its
-// error number and the location code of the failing place. `clearFirst` clears the local
-// screen first (the core module's catch-all does).
+// error number and the location code of the failing place.
 [[noreturn]] void ReportCurrentFailure(Door& door, const std::exception_ptr& failure,
-                                       bool clearFirst);
+                                       Module module);
 
 // Runs `body` under a module catch-all. Endings (DoorEnd) pass through untouched.
 template <typename F>
-decltype(auto) WithCatchAll(Door& door, bool clearFirst, F&& body) {
+decltype(auto) WithCatchAll(Door& door, Module module, F&& body) {
   try {
     return std::forward<F>(body)();
   } catch (const DoorEnd&) {
     throw;
   } catch (...) {
-    ReportCurrentFailure(door, std::current_exception(), clearFirst);
+    ReportCurrentFailure(door, std::current_exception(), module);
   }
+}
+
+// The older spelling: `clearFirst` true is the core module. Kept while callers move over.
+template <typename F>
+decltype(auto) WithCatchAll(Door& door, bool clearFirst, F&& body) {
+  return WithCatchAll(door, clearFirst ? Module::kCore : Module::kDisplay, std::forward<F>(body));
+}
+
+// The preamble of a kit routine: `location` in force for its life, then `body(scope)` under the
+// module's catch-all (the scope lets the body pass to the codes of its later steps).
+template <typename F>
+decltype(auto) KitRoutine(Door& door, Module module, int location, F&& body) {
+  LocationScope scope(door.kit.location, location);
+  return WithCatchAll(door, module,
+                      [&]() -> decltype(auto) { return std::forward<F>(body)(scope); });
 }
 
 }  // namespace tamarack

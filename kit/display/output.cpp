@@ -59,10 +59,6 @@ bool IsDoublePrefix(char a, char b) {
   return (a == '%' && b == '*') || (a == '*' && b == '%');
 }
 
-void PassTo(int* location, int code) {
-  if (location != nullptr) *location = code;
-}
-
 // The colour sequence for (colour, bg). Blinking: a bright colour keeps its bold copy and gets
 // a second copy with the intensity digit "5"; a normal one has its own digit replaced by "5".
 void AppendColour(std::string& out, int colour, int bg, bool blinking, int ansiOn) {
@@ -113,23 +109,16 @@ std::string StripColourCodes(std::string_view text) {
 }
 
 ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink, int ansiOn,
-                               bool literal, int* location) {
+                               bool literal) {
   ColouredText out;
   const bool blinking = blink != 0;
-  PassTo(location, 4446);
   out.coloured.reserve(text.size() + 32);
-  PassTo(location, 4448);
   AppendColour(out.coloured, fg, bg, blinking, ansiOn);
-  PassTo(location, 4449);
   if (text.find_first_of("*%") != std::string_view::npos) {
-    const int inForce = location != nullptr ? *location : 0;
-    PassTo(location, 0);  // the strip routine's own code
     out.plain = StripColourCodes(text);
-    PassTo(location, inForce);
   } else {
     out.plain = std::string(text);
   }
-  PassTo(location, 4450);
   if (literal) {
     out.coloured += text;
     return out;
@@ -160,7 +149,6 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
       out.coloured += text[i];
       continue;
     }
-    PassTo(location, 4455);
     anyPair = true;
     pairs[m] += 2;
     // The prefix characters were copied just before; they are not shown.
@@ -177,9 +165,7 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
       out.coloured.pop_back();
       regionBlinks = true;
     }
-    PassTo(location, 4457);
     closing[next[i]] = true;
-    PassTo(location, 4458);
     out.coloured += kReset;
     AppendColour(out.coloured, colour, bg, regionBlinks, ansiOn);
   }
@@ -189,18 +175,17 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
 
 void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int bell, int row,
              int col, int newline, int centre, int caseMode) {
-  LocationScope scope(door.kit.location, 4444);
-  WithCatchAll(door, false, [&] {
+  KitRoutine(door, Module::kDisplay, loc::kPrintAt, [&](LocationScope& scope) {
     CallRecord& r = door.record;
     int atRow = row != 0 ? row : r.cursorRow;
     int atCol = col != 0 ? col : r.cursorCol;
-    scope.Pass(4445);
+    scope.Pass(loc::kPrintAtText);
     const std::string cased = caseMode == 1    ? UpperAscii(text)
                               : caseMode == -1 ? LowerAscii(text)
                                                : std::string(text);
-    ColouredText t =
-        BuildColouredText(cased, fg, bg, blink, r.ansiOn, r.literalOutput != 0, &door.kit.location);
-    scope.Pass(4464);
+    // The build is pure: this step's code stays in force through it.
+    ColouredText t = BuildColouredText(cased, fg, bg, blink, r.ansiOn, r.literalOutput != 0);
+    scope.Pass(loc::kPrintAtPlace);
     atRow = std::clamp(atRow, 1, 23);
     atCol = std::clamp(atCol, 1, 80);
     const std::size_t plainLength = t.plain.size();
@@ -210,7 +195,7 @@ void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int b
     r.cursorRow = static_cast<Int>(atRow);
     r.cursorCol = static_cast<Int>(atCol);
 
-    scope.Pass(4465);
+    scope.Pass(loc::kPrintAtAnsi);
     std::string output;
     if (r.ansiCapable == -1) {
       const std::string& body = r.ansiOn == -1 ? t.coloured : t.plain;
@@ -227,19 +212,19 @@ void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int b
       output = std::move(t.plain);
     }
 
-    scope.Pass(4475);
+    scope.Pass(loc::kPrintAtLocal);
     {
       const LocalOutput local = door.Local();
       local.screen.SetCursor(atRow, atCol);
       local.console.Write(output);
     }
-    scope.Pass(4476);
+    scope.Pass(loc::kPrintAtCaller);
     if (r.localMode == 0) {
       if (bell != 0) output += '\a';
       door.io.line.Transmit(output);
     }
 
-    scope.Pass(4477);
+    scope.Pass(loc::kPrintAtCursor);
     r.cursorCol = static_cast<Int>(std::min<std::size_t>(80, atCol + plainLength));
     if (newline != 0) NewLines(door, 1);
     door.Local().screen.SetColour(15, 0);
@@ -249,16 +234,15 @@ void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int b
 
 void PrintAt(Door& door, std::string_view text, const PrintOptions& o) {
   using Case = PrintOptions::LetterCase;
-  PrintAt(door, text, o.fg, o.bg, o.blink ? 1 : 0, o.bell ? 1 : 0, o.row, o.col,
-          o.newline ? 1 : 0, o.centre ? 1 : 0,
+  PrintAt(door, text, o.fg, o.bg, o.blink ? 1 : 0, o.bell ? 1 : 0, o.row, o.col, o.newline ? 1 : 0,
+          o.centre ? 1 : 0,
           o.letterCase == Case::kUpper   ? 1
           : o.letterCase == Case::kLower ? -1
                                          : 0);
 }
 
 void NewLines(Door& door, int count) {
-  LocationScope scope(door.kit.location, 9913);
-  WithCatchAll(door, false, [&] {
+  KitRoutine(door, Module::kDisplay, loc::kNewLines, [&](LocationScope&) {
     if (count < 1) return;
     CallRecord& r = door.record;
     // The line ended is the tracked one: after text that filled column 80 the console's cursor

@@ -21,10 +21,10 @@ struct ColouredText {
 std::string StripColourCodes(std::string_view text);
 
 // The coloured and plain texts of one PrintAt call for a text already in its letter case.
-// `literal` shows the colour codes as ordinary characters. `location`, when given, is the
-// location code in force, passed through PrintAt's codes as the work goes on.
+// `literal` shows the colour codes as ordinary characters. A pure function: it touches no
+// door state, so the location code in force is its caller's.
 ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink, int ansiOn,
-                               bool literal, int* location = nullptr);
+                               bool literal);
 
 // Shows `text` on both screens at (row, col), 0 keeping the tracked row or column, in colour
 // (fg, bg), the whole text blinking when `blink` is non-zero. `bell` non-zero: a bell follows

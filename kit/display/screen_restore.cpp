@@ -55,12 +55,12 @@ void Paint(Door& door, const std::string& text, const Colour& c, int row, int co
 void Repaint(Door& door, std::span<const std::uint16_t> image, LocationScope& scope) {
   ClearScreen(door, 0);
   door.CheckEvents();
-  scope.Pass(9955);
+  scope.Pass(loc::kScreenRestoreClear);
   std::string pending;
   Colour pendingColour = ColourOf(image[0]);
   int pendingCol = 1;
   for (int row = 1; row <= kRows; ++row) {
-    scope.Pass(row < kRows ? 9967 : 9970);
+    scope.Pass(row < kRows ? loc::kScreenRestoreRows : loc::kScreenRestoreRow25);
     for (int col = 1; col <= kCols; ++col) {
       const std::uint16_t word = image[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
       const Colour colour = ColourOf(word);
@@ -90,8 +90,7 @@ void Repaint(Door& door, std::span<const std::uint16_t> image, LocationScope& sc
 }  // namespace
 
 void ScreenRestore(Door& door, std::span<const std::uint16_t> image) {
-  LocationScope scope(door.kit.location, 9950);
-  WithCatchAll(door, true, [&] {
+  KitRoutine(door, Module::kCore, loc::kScreenRestore, [&](LocationScope& scope) {
     if (image.size() < static_cast<std::size_t>(kRows * kCols)) {
       throw RunTimeFailure(err::kSubscriptOutOfRange, "screen image too small");
     }

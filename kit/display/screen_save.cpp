@@ -4,15 +4,16 @@
 #include <algorithm>
 
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 
 namespace tamarack {
 
 static_assert(platform::kScreenRows * platform::kScreenCols == kTextScreenWords);
 
 void ScreenSave(Door& door, std::span<std::uint16_t> image, int, int) {
-  LocationScope scope(door.kit.location, 0);
+  LocationScope scope(door.kit.location, loc::kScreenSave);
   if (image.size() < kTextScreenWords) {
-    throw RunTimeFailure(err::kSubscriptOutOfRange, "screen image too small", 0);
+    throw RunTimeFailure(err::kSubscriptOutOfRange, "screen image too small", loc::kScreenSave);
   }
   // With the local display off, the screen as it would be shown.
   const auto page = door.Local().screen.TextPage();

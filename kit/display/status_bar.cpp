@@ -181,20 +181,18 @@ void DrawBar(Door& door, const BarRows& bar) {
 }  // namespace
 
 void StatusBar(Door& door) {
-  LocationScope scope(door.kit.location, 22222);
-  WithCatchAll(door, false, [&] {
+  KitRoutine(door, Module::kDisplay, loc::kStatusBarTime, [&](LocationScope& scope) {
     CallRecord& r = door.record;
     UpdateTimeAccounting(r, MinuteOfDay(door));
     if (r.localDisplay != -1) return;
-    scope.Pass(22223);
+    scope.Pass(loc::kStatusBarDraw);
     r.helpLineShown = 0;
     DrawBar(door, StatusRows(r, door.kit.securityLevelAtStart, TimeText(door)));
   });
 }
 
 void HelpBar(Door& door) {
-  LocationScope scope(door.kit.location, 11111);
-  WithCatchAll(door, false, [&] {
+  KitRoutine(door, Module::kDisplay, loc::kHelpBar, [&](LocationScope&) {
     CallRecord& r = door.record;
     if (r.helpLineShown == 0) {
       r.helpLineShown = 1;

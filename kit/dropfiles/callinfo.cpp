@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "platform/files.h"
@@ -16,7 +17,6 @@ namespace {
 using R = CallRecord;
 
 constexpr int kLines = 36;
-constexpr int kLocus = 20;
 
 // Line 2: the connect-rate code and the rate it stands for, in both directions.
 constexpr std::array<std::pair<const char*, const char*>, 6> kRateCodes{{
@@ -115,8 +115,7 @@ constexpr LineOut kWrite[] = {
     {Out::kText, &R::callinfoText36},
 };
 
-constexpr TextReader kReader{DropFileType::kCallinfo, kLocus};
-constexpr int kWriteLocus = 9917;
+constexpr TextReader kReader{DropFileType::kCallinfo, loc::kReadCallinfo};
 
 }  // namespace
 
@@ -162,7 +161,7 @@ void ReadCallinfo(Door& door) {
 }
 
 void WriteCallinfo(Door& door) {
-  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, CallinfoBytes});
+  WriteTextDropFile(door, door.record.dropFilePath, {loc::kWriteCallinfo, CallinfoBytes});
 }
 
 }  // namespace tamarack

@@ -2,6 +2,7 @@
 #include "kit/dropfiles/chain_txt.h"
 
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 
@@ -11,7 +12,6 @@ namespace {
 using R = CallRecord;
 
 constexpr int kLines = 30;
-constexpr int kLocus = 130;
 
 // Line 12 is not used; lines 14, 16, 20 and 25 have rules of their own.
 constexpr LineIn kRead[] = {
@@ -36,7 +36,7 @@ Int MinutesOfSeconds(std::string_view entry) {
   return RoundToInt(static_cast<double>(LongValue(entry) / 60));
 }
 
-constexpr TextReader kReader{DropFileType::kChainTxt, kLocus};
+constexpr TextReader kReader{DropFileType::kChainTxt, loc::kReadChainTxt};
 
 }  // namespace
 

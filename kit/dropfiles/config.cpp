@@ -3,6 +3,7 @@
 
 #include "kit/base/failure.h"
 #include "kit/base/kit_files.h"
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 
 namespace tamarack {
@@ -23,12 +24,12 @@ std::vector<std::string> ReadConfigurationLines(Door& door, std::string_view pat
   try {
     lines = ReadLinesOrFail(door.PathFor(path));
   } catch (RunTimeFailure& f) {
-    if (f.location == RunTimeFailure::kNoLocation) f.location = kConfigurationLocation;
+    if (f.location == RunTimeFailure::kNoLocation) f.location = loc::kConfiguration;
     throw;
   }
   if (lines.size() < 4) {
     throw RunTimeFailure(err::kInputPastEnd, "door configuration file has fewer than 4 lines",
-                         kConfigurationLocation);
+                         loc::kConfiguration);
   }
   return lines;
 }

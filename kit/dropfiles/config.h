@@ -10,12 +10,9 @@
 
 namespace tamarack {
 
-// Location code of every failure of the configuration file.
-inline constexpr int kConfigurationLocation = 10;
-
 // All lines of the file `path` names (found whatever its letter case). A file that cannot be
 // opened fails with its error number (53, 76, ...), one of fewer than four lines with 62, both
-// at location 10.
+// at loc::kConfiguration (10).
 std::vector<std::string> ReadConfigurationLines(Door& door, std::string_view path);
 
 // Line 1 as a drop-file path: trimmed, letters upper-cased, then the first "%PCBDRIVE%" and

@@ -4,20 +4,13 @@
 
 #include <string>
 
+#include "kit/base/locations.h"
 #include "kit/dropfiles/config.h"
 #include "kit/dropfiles/formats.h"
 
 namespace tamarack {
-namespace {
-
-// Start-up goes on under this code whichever name matched, or none: TRIBBS.SYS's test, the last
-// of the first ten formats.
-constexpr int kAfterDispatchLocation = 21;
-
-}  // namespace
-
 DropFileDispatch ReadConfigurationAndDropFile(Door& door, LocationScope& scope) {
-  scope.Pass(kConfigurationLocation);
+  scope.Pass(loc::kConfiguration);
   const ConfigLines config = ReadConfigurationLines(door, door.kit.configPath);
   ApplyConfiguration(door, config);
   const std::string path = door.record.dropFilePath;
@@ -25,11 +18,11 @@ DropFileDispatch ReadConfigurationAndDropFile(Door& door, LocationScope& scope) 
     scope.Pass(format.testLocation);
     if (NameMatches(format.test, path)) {
       format.read(door, scope, config);
-      scope.Pass(kAfterDispatchLocation);
+      scope.Pass(loc::kAfterDispatch);
       return DropFileDispatch::kRead;
     }
   }
-  scope.Pass(kAfterDispatchLocation);
+  scope.Pass(loc::kAfterDispatch);
   return DropFileDispatch::kUnrecognised;
 }
 

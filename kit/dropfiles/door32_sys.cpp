@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 
@@ -12,9 +13,8 @@ namespace {
 using R = CallRecord;
 
 constexpr int kLines = 11;
-constexpr int kLocus = 140;
 
-constexpr TextReader kReader{DropFileType::kDoor32Sys, kLocus};
+constexpr TextReader kReader{DropFileType::kDoor32Sys, loc::kReadDoor32Sys};
 
 // Lines 1, 2, 6, 7, 9, 10 and 11 are worked out in code.
 constexpr LineIn kRead[] = {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "platform/files.h"
@@ -14,7 +15,6 @@ namespace {
 using R = CallRecord;
 
 constexpr int kLines = 52;
-constexpr int kLocus = 30;
 
 // Lines 3 to 52; lines 1, 2 and the port, the date of line 17, the ANSI test of line 20, the
 // sysop test of line 26 and the call minute of line 44 are worked out in code.
@@ -126,8 +126,7 @@ constexpr LineOut kWriteLast[] = {
 
 constexpr std::array<const char*, 4> kPorts{"COM1:", "COM2:", "COM3:", "COM4:"};
 
-constexpr TextReader kReader{DropFileType::kDoorSys, kLocus};
-constexpr int kWriteLocus = 9919;
+constexpr TextReader kReader{DropFileType::kDoorSys, loc::kReadDoorSys};
 
 }  // namespace
 
@@ -184,7 +183,7 @@ void WriteDoorSys(Door& door) {
 }
 
 void WriteDoorSysAt(Door& door, std::string_view path) {
-  WriteTextDropFile(door, path, {kWriteLocus, DoorSysBytes});
+  WriteTextDropFile(door, path, {loc::kWriteDoorSys, DoorSysBytes});
 }
 
 }  // namespace tamarack

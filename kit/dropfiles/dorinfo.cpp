@@ -4,6 +4,7 @@
 #include <array>
 
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "platform/files.h"
@@ -14,7 +15,6 @@ namespace {
 using R = CallRecord;
 
 constexpr int kLines = 13;
-constexpr int kLocus = 40;
 
 // Lines 1 to 5 come before the port is worked out, lines 6 to 13 after it.
 constexpr LineIn kReadFirst[] = {
@@ -51,8 +51,7 @@ constexpr LineOut kWrite[] = {
 
 constexpr std::array<const char*, 4> kPorts{"COM1", "COM2", "COM3", "COM4"};
 
-constexpr TextReader kReader{DropFileType::kDorinfo, kLocus};
-constexpr int kWriteLocus = 9920;
+constexpr TextReader kReader{DropFileType::kDorinfo, loc::kReadDorinfo};
 
 }  // namespace
 
@@ -98,7 +97,7 @@ void ReadDorinfo(Door& door) {
 }
 
 void WriteDorinfo(Door& door) {
-  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, DorinfoBytes});
+  WriteTextDropFile(door, door.record.dropFilePath, {loc::kWriteDorinfo, DorinfoBytes});
 }
 
 }  // namespace tamarack

@@ -4,6 +4,7 @@
 #include <array>
 #include <type_traits>
 
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
@@ -50,27 +51,27 @@ using W = NameTest::Where;
 // One row per format: type, name, name test, test location; reader, writer, hang-up exit code,
 // PCBoard's.
 constexpr DropFileFormat kFormats[] = {
-    {T::kPcboardSys, "PCBOARD.SYS",  {"PCBOARD.SYS"},           11,
+    {T::kPcboardSys, "PCBOARD.SYS",  {"PCBOARD.SYS"},           loc::kTestPcboardSys,
      Read<ReadPcboardSys>,         Write<WritePcboardSys>,         kHangUpExitCode, true},
-    {T::kUsersSys,   "USERS.SYS",    {"USERS.SYS"},             12,
+    {T::kUsersSys,   "USERS.SYS",    {"USERS.SYS"},             loc::kTestUsersSys,
      Read<ReadUsersSys>,           Write<WriteUsersSys>,           kHangUpExitCode, true},
-    {T::kDoorSys,    "DOOR.SYS",     {"DOOR.SYS"},              13,
+    {T::kDoorSys,    "DOOR.SYS",     {"DOOR.SYS"},              loc::kTestDoorSys,
      Read<ReadDoorSys>,            Write<WriteDoorSys>,            kHangUpExitCode, false},
-    {T::kCallinfo,   "CALLINFO.BBS", {"CALLINFO.BBS"},          14,
+    {T::kCallinfo,   "CALLINFO.BBS", {"CALLINFO.BBS"},          loc::kTestCallinfo,
      Read<ReadCallinfo>,           Write<WriteCallinfo>,           1,               false},
-    {T::kChainTxt,   "CHAIN.TXT",    {"CHAIN.TXT"},             15,
+    {T::kChainTxt,   "CHAIN.TXT",    {"CHAIN.TXT"},             loc::kTestChainTxt,
      Read<ReadChainTxt>,           nullptr,                        kHangUpExitCode, false},
-    {T::kDorinfo,    "DORINFOx.DEF", {"DORINFO", W::kInLast12}, 16,
+    {T::kDorinfo,    "DORINFOx.DEF", {"DORINFO", W::kInLast12}, loc::kTestDorinfo,
      Read<ReadDorinfo>,            Write<WriteDorinfo>,            kHangUpExitCode, false},
-    {T::kSfdoors,    "SFDOORS.DAT",  {"SFDOORS.DAT"},           17,
+    {T::kSfdoors,    "SFDOORS.DAT",  {"SFDOORS.DAT"},           loc::kTestSfdoors,
      Read<ReadSfdoors>,            Write<WriteSfdoors>,            kHangUpExitCode, false},
-    {T::kUserinfo,   "USERINFO.DAT", {"USERINFO.DAT"},          18,
+    {T::kUserinfo,   "USERINFO.DAT", {"USERINFO.DAT"},          loc::kTestUserinfo,
      Read<ReadUserinfoAndDoorSys>, Write<WriteUserinfoAndDoorSys>, 1,               false},
-    {T::kGtuser,     "GTUSER.BBS",   {"GTUSER.BBS"},            19,
+    {T::kGtuser,     "GTUSER.BBS",   {"GTUSER.BBS"},            loc::kTestGtuser,
      Read<ReadGtuserConfigured>,   nullptr,                        kHangUpExitCode, false},
-    {T::kTribbs,     "TRIBBS.SYS",   {"TRIBBS.SYS"},            21,
+    {T::kTribbs,     "TRIBBS.SYS",   {"TRIBBS.SYS"},            loc::kTestTribbs,
      Read<ReadTribbs>,             Write<WriteTribbs>,             kHangUpExitCode, false},
-    {T::kDoor32Sys,  "DOOR32.SYS",   {"DOOR32.SYS"},            22,
+    {T::kDoor32Sys,  "DOOR32.SYS",   {"DOOR32.SYS"},            loc::kTestDoor32Sys,
      Read<ReadDoor32Sys>,          nullptr,                        kHangUpExitCode, false},
 };
 // clang-format on

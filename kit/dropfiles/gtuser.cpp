@@ -5,6 +5,7 @@
 #include <array>
 
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "kit/dropfiles/config.h"
@@ -12,8 +13,6 @@
 
 namespace tamarack {
 namespace {
-
-constexpr int kLocus = 45;
 
 // Security class of the line's first character.
 Long SecurityClass(unsigned char c) {
@@ -31,25 +30,26 @@ std::array<std::size_t, 10> BlankPositions(std::string_view line) {
     const std::size_t from = k == 1 ? 1 : p[k - 1] + (k == 7 ? 2 : 1);
     const std::size_t at = from <= line.size() ? line.find(' ', from - 1) : std::string::npos;
     if (at == std::string::npos) {
-      throw RunTimeFailure(err::kIllegalFunctionCall, "GTUSER.BBS: too few fields", kLocus);
+      throw RunTimeFailure(err::kIllegalFunctionCall, "GTUSER.BBS: too few fields",
+                           loc::kReadGtuser);
     }
     p[k] = at + 1;
   }
   return p;
 }
 
-constexpr TextReader kReader{DropFileType::kGtuser, kLocus};
+constexpr TextReader kReader{DropFileType::kGtuser, loc::kReadGtuser};
 
 }  // namespace
 
 void ParseGtuser(CallRecord& r, std::string_view bytes, const ReadContext& at) {
   const std::vector<std::string> lines = platform::SplitTextLines(bytes);
   if (lines.empty()) {
-    throw RunTimeFailure(err::kInputPastEnd, "GTUSER.BBS: empty file", kLocus);
+    throw RunTimeFailure(err::kInputPastEnd, "GTUSER.BBS: empty file", loc::kReadGtuser);
   }
   const std::string line = Trim(lines.front());
   if (line.empty()) {
-    throw RunTimeFailure(err::kIllegalFunctionCall, "GTUSER.BBS: empty line", kLocus);
+    throw RunTimeFailure(err::kIllegalFunctionCall, "GTUSER.BBS: empty line", loc::kReadGtuser);
   }
   const auto p = BlankPositions(line);
   auto field = [&](std::size_t k) { return Trim(MidOf(line, p[k - 1], p[k] - p[k - 1])); };

@@ -3,6 +3,7 @@
 #include "kit/dropfiles/pcboard.h"
 
 #include "kit/base/kit_files.h"
+#include "kit/base/locations.h"
 #include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
@@ -11,18 +12,6 @@
 
 namespace tamarack {
 namespace {
-
-// Location codes of the steps.
-constexpr int kReadPcboardSysRecord = 50;  // also the existence check's locus
-constexpr int kReadPcboardSysUsers = 70;
-constexpr int kReadUsersSysPcboard = 80;
-constexpr int kReadUsersSysUsers = 100;
-constexpr int kReadUsersSysRecord = 110;
-constexpr int kReadPcboardDatCode = 60;
-constexpr int kWritePcboardSysCode = 9921;
-constexpr int kWriteUsersSysPcboard = 9924;
-constexpr int kWriteUsersSysLog = 180;
-constexpr int kWriteUsersSysRecord = 9930;
 
 constexpr std::size_t kPcboardDatLines = 119;
 
@@ -61,19 +50,19 @@ void WriteCallerLog(Door& door) {
 }  // namespace
 
 void ReadPcboardSys(Door& door, LocationScope& scope) {
-  scope.Pass(kReadPcboardSysRecord);
+  scope.Pass(loc::kReadPcboardSys);
   CallRecord& r = door.record;
   r.dropFileType = kPcboardSysType;
-  CheckDropFile(door, r.dropFilePath, kReadPcboardSysRecord);
+  CheckDropFile(door, r.dropFilePath, loc::kReadPcboardSys);
   SetFromPcboardSysOrEnd(door, FirstRecord(door, r.dropFilePath, kPcboardSysLength),
                          kPcboardSysType);
   ReadPcboardDat(door);
-  scope.Pass(kReadPcboardSysUsers);
+  scope.Pass(loc::kReadPcboardSysUsers);
   SetFromUsersFileRecord(door, kPcboardSysType);
 }
 
 void ReadUsersSys(Door& door, LocationScope& scope) {
-  scope.Pass(kReadUsersSysPcboard);
+  scope.Pass(loc::kReadUsersSysPcboard);
   CallRecord& r = door.record;
   r.dropFileType = kUsersSysType;
   const std::string pcboardSys = ReadHeadOrFail(
@@ -87,15 +76,15 @@ void ReadUsersSys(Door& door, LocationScope& scope) {
   }
   SetFromPcboardSysOrEnd(door, pcboardSys, kUsersSysType);
   ReadPcboardDat(door);
-  scope.Pass(kReadUsersSysUsers);
+  scope.Pass(loc::kReadUsersSysUsers);
   SetFromUsersFileRecord(door, kUsersSysType);
-  scope.Pass(kReadUsersSysRecord);
+  scope.Pass(loc::kReadUsersSys);
   door.kit.pcboard.usersSys = FirstRecord(door, r.dropFilePath, kUsersSysLength);
   SetFromUsersSys(r, door.kit.pcboard.usersSys);
 }
 
 void ReadPcboardDat(Door& door) {
-  LocationScope scope(door.kit.location, kReadPcboardDatCode);
+  LocationScope scope(door.kit.location, loc::kReadPcboardDat);
   CallRecord& r = door.record;
   r.pcbDatPath = door.io.system.GetEnv("PCBDAT").value_or("");
   if (r.pcbDatPath.empty()) {
@@ -116,7 +105,7 @@ void ReadPcboardDat(Door& door) {
 }
 
 void WritePcboardSys(Door& door) {
-  LocationScope scope(door.kit.location, kWritePcboardSysCode);
+  LocationScope scope(door.kit.location, loc::kWritePcboardSys);
   const CallRecord& r = door.record;
   const std::filesystem::path path = door.PathFor(r.dropFilePath);
   if (r.hangUpRequested == 1) {
@@ -128,21 +117,21 @@ void WritePcboardSys(Door& door) {
 }
 
 void WriteUsersSys(Door& door, LocationScope& scope) {
-  scope.Pass(kWriteUsersSysPcboard);
+  scope.Pass(loc::kWriteUsersSysPcboard);
   const CallRecord& r = door.record;
   const std::filesystem::path pcboardSys =
       door.PathFor(BesideUsersSys(r.dropFilePath, "PCBOARD.SYS"));
   if (r.hangUpRequested == 1) {
     WriteInPlaceOrFail(pcboardSys, 0, HangUpPcboardSys(r));
     if (r.localMode == 0) {
-      scope.Pass(kWriteUsersSysLog);
+      scope.Pass(loc::kWriteUsersSysLog);
       WriteCallerLog(door);
     }
   } else {
     WriteInPlaceOrFail(pcboardSys, 0,
                        PcboardSysToWrite(r, door.kit.pcboard.pcboardSys, kUsersSysType));
   }
-  scope.Pass(kWriteUsersSysRecord);
+  scope.Pass(loc::kWriteUsersSys);
   const platform::ClockReading now = door.io.clock.Now();
   WriteInPlaceOrFail(door.PathFor(r.dropFilePath), 0,
                      UsersSysToWrite(r, door.kit.pcboard.usersSys, TimeText(door).substr(0, 5),

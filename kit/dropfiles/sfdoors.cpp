@@ -2,6 +2,7 @@
 #include "kit/dropfiles/sfdoors.h"
 
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "platform/files.h"
@@ -12,7 +13,6 @@ namespace {
 using R = CallRecord;
 
 constexpr int kLines = 33;
-constexpr int kLocus = 120;
 
 // Lines 5, 10, 15, 16, 21 and 33 have rules of their own.
 constexpr LineIn kRead[] = {
@@ -79,8 +79,7 @@ void SetWhatTheFormatLacks(CallRecord& r, const ReadContext& at) {
   r.timesOn = 1;
 }
 
-constexpr TextReader kReader{DropFileType::kSfdoors, kLocus, SetWhatTheFormatLacks};
-constexpr int kWriteLocus = 9922;
+constexpr TextReader kReader{DropFileType::kSfdoors, loc::kReadSfdoors, SetWhatTheFormatLacks};
 
 }  // namespace
 
@@ -111,7 +110,7 @@ void ReadSfdoors(Door& door) {
 }
 
 void WriteSfdoors(Door& door) {
-  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, SfdoorsBytes});
+  WriteTextDropFile(door, door.record.dropFilePath, {loc::kWriteSfdoors, SfdoorsBytes});
 }
 
 }  // namespace tamarack

@@ -2,6 +2,7 @@
 #include "kit/dropfiles/tribbs.h"
 
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "platform/files.h"
@@ -12,7 +13,6 @@ namespace {
 using R = CallRecord;
 
 constexpr int kLines = 18;
-constexpr int kLocus = 73;
 
 // Lines as they stand; the trimmed ones (5, 6, 16, 18), the name's first word and the rates
 // of lines 13 and 14 are worked out in code.
@@ -50,8 +50,7 @@ constexpr LineOut kWrite[] = {
     {Out::kText, &R::configSysopName},
 };
 
-constexpr TextReader kReader{DropFileType::kTribbs, kLocus};
-constexpr int kWriteLocus = 9950;
+constexpr TextReader kReader{DropFileType::kTribbs, loc::kReadTribbs};
 
 }  // namespace
 
@@ -85,7 +84,7 @@ void ReadTribbs(Door& door) {
 }
 
 void WriteTribbs(Door& door) {
-  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, TribbsBytes});
+  WriteTextDropFile(door, door.record.dropFilePath, {loc::kWriteTribbs, TribbsBytes});
 }
 
 }  // namespace tamarack

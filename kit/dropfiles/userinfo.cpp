@@ -2,6 +2,7 @@
 #include "kit/dropfiles/userinfo.h"
 
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 #include "kit/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "kit/dropfiles/door_sys.h"
@@ -13,7 +14,6 @@ namespace {
 using R = CallRecord;
 
 constexpr int kLines = 19;
-constexpr int kLocus = 75;
 
 // Line 6's time is worked out in code.
 constexpr LineIn kRead[] = {
@@ -42,8 +42,7 @@ constexpr LineOut kWrite[] = {
     {Out::kNumber, &R::userinfoValue17}, {Out::kNumber, &R::userinfoValue18},
 };
 
-constexpr TextReader kReader{DropFileType::kUserinfo, kLocus};
-constexpr int kWriteLocus = 9923;
+constexpr TextReader kReader{DropFileType::kUserinfo, loc::kReadUserinfo};
 
 }  // namespace
 
@@ -69,7 +68,7 @@ void ReadUserinfo(Door& door) {
 }
 
 void WriteUserinfo(Door& door) {
-  WriteTextDropFile(door, door.record.dropFilePath, {kWriteLocus, UserinfoBytes});
+  WriteTextDropFile(door, door.record.dropFilePath, {loc::kWriteUserinfo, UserinfoBytes});
 }
 
 void ReadUserinfoAndDoorSys(Door& door) {

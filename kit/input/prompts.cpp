@@ -65,13 +65,13 @@ void Prompt(Door& door, const PromptTexts& texts) {
 }  // namespace
 
 void PressEnter(Door& door) {
-  LocationScope scope(door.kit.location, 9904);
-  WithCatchAll(door, true, [&] { Prompt(door, kPressEnter); });
+  KitRoutine(door, Module::kCore, loc::kPressEnter,
+             [&](LocationScope&) { Prompt(door, kPressEnter); });
 }
 
 void PressEnterOrExit(Door& door) {
-  LocationScope scope(door.kit.location, 9908);
-  WithCatchAll(door, true, [&] { Prompt(door, kPressEnterOrExit); });
+  KitRoutine(door, Module::kCore, loc::kPressEnterOrExit,
+             [&](LocationScope&) { Prompt(door, kPressEnterOrExit); });
 }
 
 }  // namespace tamarack

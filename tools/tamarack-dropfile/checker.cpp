@@ -15,6 +15,7 @@
 #include "kit/base/command_line.h"
 #include "kit/core/door_start.h"
 #include "kit/base/failure.h"
+#include "kit/base/locations.h"
 #include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
 #include "kit/display/error_report.h"
@@ -88,7 +89,7 @@ std::string ValueText(const CallRecord& r, const CallRecordField& f) {
 
 // Start-up from the configuration file to the decision whether the call is local.
 DropFileDispatch ReadAsStartUpDoes(Door& door) {
-  LocationScope scope(door.kit.location, 9907);
+  LocationScope scope(door.kit.location, loc::kDoorStart);
   const DropFileDispatch result = ReadConfigurationAndDropFile(door, scope);
   if (result == DropFileDispatch::kRead) DeriveFirstNameAndLocalMode(door);
   return result;
@@ -102,7 +103,7 @@ std::optional<CallRecord> ProbeRead(Door& door) {
   probe.kit.dropFileArgument = door.kit.dropFileArgument;
   probe.record = MarkedRecord();
   try {
-    LocationScope scope(probe.kit.location, 9907);
+    LocationScope scope(probe.kit.location, loc::kDoorStart);
     if (ReadConfigurationAndDropFile(probe, scope) != DropFileDispatch::kRead) return std::nullopt;
   } catch (...) {
     return std::nullopt;
