@@ -17,6 +17,7 @@
 #include "kit/core/carrier_watch.h"
 #include "kit/core/door_start.h"
 #include "kit/input/prompts.h"
+#include "tests/support/fake_services.h"
 #include "platform/fake/fake_system.h"
 #include "platform/real_clock.h"
 #include "platform/serial/stream_line.h"
@@ -59,18 +60,7 @@ void Flood(int fd, const std::string& bytes) {
 struct PromptDoor {
   explicit PromptDoor(int fd) : line(system, fd, fd, "bench") {
     CallRecord& r = door.record;
-    r.localMode = 0;
-    r.localDisplay = -1;
-    r.ansiCapable = -1;
-    r.ansiOn = -1;
-    r.minutesLeft = 60;
-    r.minutesLeftNow = 60;
-    r.keyboardTimeoutSeconds = 240;
-    r.exitOnCarrierLoss = 1;
-    r.dropFileType = 5;
-    r.doorName = "Bench";
-    r.cursorRow = 1;
-    r.cursorCol = 1;
+    testing::SetRemoteCallerRecord(r);
     SetFieldsEveryRunSets(door);
     r.callStartMinute = r.doorStartMinute;
     line.Open({});

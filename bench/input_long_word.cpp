@@ -18,17 +18,8 @@ void BM_LongWordEcho(benchmark::State& state) {
     state.PauseTiming();
     testing::FakeServices f;
     CallRecord& r = f.door.record;
-    r.localMode = 0;
-    r.localDisplay = -1;
-    r.ansiCapable = -1;
-    r.ansiOn = -1;
-    r.minutesLeft = 60;
-    r.minutesLeftNow = 60;
-    r.doorStartMinute = 12 * 60;  // the fake clock's time of day
-    r.callStartMinute = 12 * 60;
-    r.exitOnCarrierLoss = 1;
+    testing::SetRemoteCallerRecord(r);  // the call begun at the fake clock's noon
     r.cursorRow = 3;
-    r.cursorCol = 1;
     f.line.Open({});
     f.line.Receive(word + "\r");
     state.ResumeTiming();

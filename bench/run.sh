@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The door as a BBS runs it, against cat on the same kind of pseudo-terminal: start-up to the
-# caller's first byte, Enter to exit, peak memory, a 1 MiB screen's throughput and write calls.
+# caller's first byte, Enter to exit, processor time, peak memory, a 1 MiB screen's throughput
+# and write calls.
 # Prints a markdown table of medians of interleaved runs. Builds nothing: run it after
 # `cmake --build BUILD`.
 #
@@ -40,10 +41,18 @@ reset_door() { cp "$1/.orig/door.sys" "$1/.orig/MARI!.USR" "$1/"; }
 field() { sed -n "s/.* $2=\\([-0-9]*\\).*/\\1/p; s/^$2=\\([-0-9]*\\).*/\\1/p" <<<"$1" | head -n1; }
 
 run_door() {
+  local r
   reset_door "$1"
-  "$timer" --dir "$1" --answer Continue --until Continue -- "$door" "$1/MARIGOLD.CFG"
+  r=$("$timer" --dir "$1" --answer Continue --until Continue -- "$door" "$1/MARIGOLD.CFG") || true
+  [ "$(field "$r" status)" = 0 ] || echo "warning: a door run in $1 ended badly: $r" >&2
+  echo "$r"
 }
-run_cat() { "$timer" --dir "$1" -- cat "mari!.scr"; }
+# Bytes per second between two times (microseconds); nothing when a figure is missing.
+rate() {
+  awk -v n="$1" -v a="$2" -v b="$3" \
+    'BEGIN { if (n > 0 && b > a && a >= 0) printf "%d", n * 1000000 / (b - a) }'
+}
+run_cat() { "$timer" --dir "$1" -- cat "mari!.scr" || true; }
 
 # Screens of 1 MiB: one that places its own text (a cursor-control file, sent in one piece) and
 # an ordinary one of 10,485 lines of 98 characters, shown page by page.
@@ -77,23 +86,25 @@ for ((i = 0; i < runs; ++i)); do
   add door_first "$(field "$r" first_byte_us)"
   add door_exit "$(field "$r" enter_to_exit_us)"
   add door_rss "$(field "$r" maxrss_kb)"
+  add door_cpu "$(field "$r" cpu_us)"
   r=$(run_cat "$work/door")
   add cat_first "$(field "$r" first_byte_us)"
   add cat_rss "$(field "$r" maxrss_kb)"
+  add cat_cpu "$(field "$r" cpu_us)"
   r=$(run_door "$work/door5k")
   add door5k_first "$(field "$r" first_byte_us)"
   r=$(run_cat "$work/door5k")
   add cat5k_first "$(field "$r" first_byte_us)"
   r=$(run_door "$work/door1m")
   add door1m_rss "$(field "$r" maxrss_kb)"
-  first=$(field "$r" first_byte_us)
-  until=$(field "$r" until_us)
-  add door1m_rate "$(($(field "$r" until_bytes) * 1000000 / (until - first + 1)))"
+  add door1m_rate "$(rate "$(field "$r" until_bytes)" "$(field "$r" first_byte_us)" \
+    "$(field "$r" until_us)")"
   r=$(run_cat "$work/door1m")
   add cat1m_rss "$(field "$r" maxrss_kb)"
-  first=$(field "$r" first_byte_us)
-  last=$(field "$r" last_byte_us)
-  add cat1m_rate "$(($(field "$r" bytes) * 1000000 / (last - first + 1)))"
+  add cat1m_rate "$(rate "$(field "$r" bytes)" "$(field "$r" first_byte_us)" \
+    "$(field "$r" last_byte_us)")"
+  r=$(run_door "$work/paged")
+  add paged_rss "$(field "$r" maxrss_kb)"
 done
 
 # Write calls for the paged screen: strace counts them (the door's and cat's alike).
@@ -110,19 +121,21 @@ writes() {
 reset_door "$work/paged"
 door_writes=$(writes "$work/paged" "$door" "$work/paged/MARIGOLD.CFG")
 cat_writes=$(writes "$work/paged" cat "mari!.scr")
-r=$(run_door "$work/paged")
-paged_rss=$(field "$r" maxrss_kb)
 
 ms() { awk -v x="$1" 'BEGIN { if (x == "n/a") print x; else printf "%.2f", x / 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
-mbs() { awk -v x="$1" 'BEGIN { printf "%.1f", x / 1048576 }'; }
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "n/a";
+                                   else printf "%.2f", a / b }'
+}
+mbs() { awk -v x="$1" 'BEGIN { if (x == "n/a") print x; else printf "%.1f", x / 1048576 }'; }
 
 df=$(median door_first) cf=$(median cat_first)
 d5=$(median door5k_first) c5=$(median cat5k_first)
 dr=$(median door_rss) cr=$(median cat_rss)
 d1=$(median door1m_rss) c1=$(median cat1m_rss)
 dt=$(median door1m_rate) ct=$(median cat1m_rate)
-de=$(median door_exit)
+de=$(median door_exit) dp=$(median paged_rss)
+du=$(median door_cpu) cu=$(median cat_cpu)
 
 echo "Medians of $runs interleaved runs on $(uname -n) ($(nproc) CPUs), build $(basename "$build")."
 echo
@@ -131,8 +144,9 @@ echo "|---|---:|---:|---:|"
 echo "| start-up to first caller byte (ms) | $(ms "$df") | $(ms "$cf") | $(ratio "$df" "$cf") |"
 echo "| the same, 5,000 extra files in the door directory (ms) | $(ms "$d5") | $(ms "$c5") | $(ratio "$d5" "$c5") |"
 echo "| Enter to exit (ms) | $(ms "$de") | | |"
+echo "| processor time, whole run (ms) | $(ms "$du") | $(ms "$cu") | $(ratio "$du" "$cu") |"
 echo "| peak RSS, whole run (KiB) | $dr | $cr | $(ratio "$dr" "$cr") |"
 echo "| peak RSS, 1 MiB screen shown (KiB) | $d1 | $c1 | $(ratio "$d1" "$c1") |"
-echo "| peak RSS, 1 MiB paged screen (KiB) | $paged_rss | | |"
+echo "| peak RSS, 1 MiB paged screen (KiB) | $dp | | |"
 echo "| 1 MiB screen send (MiB/s) | $(mbs "$dt") | $(mbs "$ct") | $(ratio "$dt" "$ct") |"
 echo "| write calls, 1 MiB paged screen | $door_writes | $cat_writes | $(ratio "$door_writes" "$cat_writes") |"

@@ -27,10 +27,18 @@ struct BenchDoor : testing::FakeServices {
     r.ansiOn = -1;
     r.minutesLeft = 60;
     r.minutesLeftNow = 60;
+    r.exitOnCarrierLoss = 1;
     r.keyboardTimeoutSeconds = 240;
+    r.doorStartMinute = 12 * 60;
+    r.callStartMinute = 12 * 60;
+    r.connectRate = "9600";
+    r.dropFileType = 5;  // CHAIN.TXT: nothing is written back
+    r.doorName = "Bench";
+    r.bbsName = "Board";
     r.cursorRow = 1;
     r.cursorCol = 1;
     system.workDir = dir;
+    clock.Set(1994, 3, 15, 12, 0, 0);
     screen.SetScrollArea(1, 23);
     line.Open({});
   }

@@ -7,7 +7,8 @@
 // --answer TEXT sends CR each time TEXT appears again (a prompt); --until TEXT notes when TEXT
 // first appears and how many bytes came before it. Times are microseconds from just before the
 // fork: first_byte_us, until_us, last_byte_us, exit_us; enter_to_exit_us is from the last CR
-// sent to the exit. maxrss_kb is the child's peak resident set (wait4), status its exit code.
+// sent to the exit. maxrss_kb is the child's peak resident set and cpu_us its processor time,
+// user and system (wait4); status is its exit code.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -89,6 +90,10 @@ class Watch {
   std::string text_;
   std::string tail_;  // the last bytes, shorter than the text: the start of a split appearance
 };
+
+std::int64_t Us(const timeval& t) {
+  return std::int64_t{t.tv_sec} * 1000000 + t.tv_usec;
+}
 
 std::int64_t Us(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -200,11 +205,12 @@ int main(int argc, char** argv) {
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::printf(
       "first_byte_us=%lld until_us=%lld until_bytes=%lld last_byte_us=%lld exit_us=%lld "
-      "enter_to_exit_us=%lld bytes=%lld maxrss_kb=%ld status=%d\n",
+      "enter_to_exit_us=%lld bytes=%lld maxrss_kb=%ld cpu_us=%lld status=%d\n",
       static_cast<long long>(firstByte), static_cast<long long>(untilUs),
       static_cast<long long>(untilBytes), static_cast<long long>(lastByte),
       static_cast<long long>(exitUs),
       static_cast<long long>(answered ? exitUs - Us(start, lastAnswer) : -1),
-      static_cast<long long>(bytes), usage.ru_maxrss, code);
+      static_cast<long long>(bytes), usage.ru_maxrss,
+      static_cast<long long>(Us(usage.ru_utime) + Us(usage.ru_stime)), code);
   return 0;
 }

@@ -18,8 +18,8 @@ void ShowFile(Door& door, std::string& fileName, int pauseAtEnd, int displayMode
 // ShowFile's settings by name: ShowFile(door, "bulletin.txt", {.pauseAtEnd = true}).
 struct ShowFileOptions {
   enum class Mode { kClearFirst = 1, kThroughPrintAt = 2, kHomeFirst = 0 };
-  bool pauseAtEnd = false;          // PressEnter afterwards
-  Mode mode = Mode::kClearFirst;    // kThroughPrintAt: colour codes in the file work
+  bool pauseAtEnd = false;        // PressEnter afterwards
+  Mode mode = Mode::kClearFirst;  // kThroughPrintAt: colour codes in the file work
 };
 void ShowFile(Door& door, std::string_view fileName, const ShowFileOptions& options = {});
 

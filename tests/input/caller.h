@@ -12,23 +12,7 @@ namespace tamarack::testing {
 
 struct Caller : FakeDoor {
   Caller() {
-    CallRecord& r = door.record;
-    r.localMode = 0;
-    r.localDisplay = -1;
-    r.ansiCapable = -1;
-    r.ansiOn = -1;
-    r.exitOnCarrierLoss = 1;
-    r.keyboardTimeoutSeconds = 240;
-    r.minutesLeft = 60;
-    r.minutesLeftNow = 60;
-    r.doorStartMinute = 12 * 60;
-    r.callStartMinute = 12 * 60;
-    r.connectRate = "9600";
-    r.dropFileType = 5;  // CHAIN.TXT: nothing is written back
-    r.doorName = "Marigold!";
-    r.bbsName = "Board";
-    r.cursorRow = 1;
-    r.cursorCol = 1;
+    SetRemoteCallerRecord(door.record);
     screen.SetScrollArea(1, 23);  // as the status bar leaves it
     line.Open({});
     line.calls.clear();
