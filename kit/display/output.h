@@ -37,7 +37,7 @@ void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int b
 //   PrintAt(door, "Hello", {.fg = 14, .row = 6, .col = 14, .newline = true});
 struct PrintOptions {
   enum class LetterCase { kAsWritten, kUpper, kLower };
-  int fg = 15;  // 0-15; 16-31 blink
+  int fg = 15;  // 0-15
   int bg = 0;   // 0-7
   bool blink = false;
   bool bell = false;  // a bell after the text, on the caller's line

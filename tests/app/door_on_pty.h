@@ -154,6 +154,13 @@ struct DoorLaunch {
   // As a sysop starts it by hand in a terminal: standard error on the terminal too, and no
   // TAMARACK_CONSOLE.
   bool byHand = false;
+  // Standard error into a pipe the test reads (DoorOnPty::Stderr) instead of /dev/null.
+  bool captureStderr = false;
+  // Descriptors the door inherits as a board hands them over: {the test's descriptor, its
+  // number in the door} (numbers above 2, none the test's descriptor of another pair).
+  std::vector<std::pair<int, int>> inherit{};
+  // The program started; empty: the built door (DoorProgram()).
+  std::filesystem::path program{};
 };
 
 // The door with the pseudo-terminal's slave as standard input, output and controlling
@@ -164,7 +171,7 @@ class DoorOnPty {
     int master = -1;
     if (openpty(&master, &slave_, nullptr, nullptr, nullptr) != 0) return;
     tcgetattr(slave_, &before_);
-    const std::string program = DoorProgram().string();
+    const std::string program = (launch.program.empty() ? DoorProgram() : launch.program).string();
     std::vector<std::string> args{program};
     if (launch.args.empty()) {
       args.push_back((dir / "MARIGOLD.CFG").string());
@@ -183,6 +190,8 @@ class DoorOnPty {
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string workDir = dir.Path().string();
+    int errPipe[2] = {-1, -1};
+    if (launch.captureStderr && pipe2(errPipe, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -191,9 +200,18 @@ class DoorOnPty {
       dup2(slave_, 1);
       if (launch.byHand) {
         dup2(slave_, 2);
+      } else if (launch.captureStderr) {
+        dup2(errPipe[1], 2);
       } else {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
+      }
+      for (const auto& [from, to] : launch.inherit) {
+        if (from == to) {
+          fcntl(to, F_SETFD, 0);
+        } else {
+          dup2(from, to);  // the copy is not close-on-exec
+        }
       }
       close(master);
       if (chdir(workDir.c_str()) != 0) _exit(120);
@@ -208,6 +226,8 @@ class DoorOnPty {
       _exit(127);
     }
     master_ = PtyMaster(master);
+    if (errPipe[1] >= 0) close(errPipe[1]);
+    errors_ = errPipe[0];
   }
   ~DoorOnPty() {
     if (pid_ > 0 && !exited_) {
@@ -216,6 +236,7 @@ class DoorOnPty {
     }
     HangUp();
     if (slave_ >= 0) close(slave_);
+    if (errors_ >= 0) close(errors_);
   }
   DoorOnPty(const DoorOnPty&) = delete;
   DoorOnPty& operator=(const DoorOnPty&) = delete;
@@ -280,6 +301,24 @@ class DoorOnPty {
     return !exited_ && waitpid(pid_, &status, WNOHANG) == 0;
   }
   const std::string& Output() const { return master_.Output(); }
+  // With captureStderr: what the door wrote on standard error, read until it closed it (within
+  // `ms`), so call it once the door has ended.
+  std::string Stderr(int ms = 5000) {
+    const auto start = std::chrono::steady_clock::now();
+    while (errors_ >= 0 && MsSince(start) < ms) {
+      pollfd p{errors_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(errors_, buf, sizeof buf);
+      if (n <= 0) {
+        close(errors_);
+        errors_ = -1;
+        break;
+      }
+      stderr_.append(buf, static_cast<std::size_t>(n));
+    }
+    return stderr_;
+  }
 
  private:
   // The test's own environment with `changes` made.
@@ -299,6 +338,8 @@ class DoorOnPty {
   pid_t pid_ = -1;
   bool exited_ = false;
   termios before_{};
+  int errors_ = -1;  // the read end of the captured standard error
+  std::string stderr_;
 };
 
 struct Installation {
