@@ -26,9 +26,8 @@ bool SameFile(int a, int b) {
 bool StandardErrorIsCallersLine(System& system, int callerTerminalFd, bool localRun) {
   if (SameFile(STDERR_FILENO, callerTerminalFd)) return true;
   if (localRun) return false;  // a local run's standard I/O is the sysop's
-  const std::optional<std::string> value = system.GetEnv("TAMARACK_LINE");
-  const LineChoice choice =
-      ParseLineChoice(value ? std::optional<std::string_view>(*value) : std::nullopt);
+  const std::optional<NamedLine> named = system.LineSetting();
+  const LineChoice choice = named ? ParseLineChoice(named->value) : LineChoice{};
   switch (choice.kind) {
     case LineKind::kStdio:  // a terminal on standard input was handled above
       return isatty(STDIN_FILENO) == 0 &&

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/screen/terminal_fd.h"
 #include "platform/system.h"
@@ -65,6 +67,13 @@ struct ShellLaunch {
   _exit(127);
 }
 
+// The command-line word that names the caller's line.
+constexpr std::string_view kLineWord = "--line=";
+
+bool Blank(std::string_view s) {
+  return s.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 int MaxFd() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
@@ -104,11 +113,35 @@ int WaitForShell(pid_t pid, int tty, bool controlling) {
 
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
+  bool first = true;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
+    if (std::string_view(argv[i]).starts_with(kLineWord)) continue;
+    if (!first) tail += ' ';
     tail += argv[i];
+    first = false;
   }
   return tail;
+}
+
+std::optional<std::string> LineWord(int argc, char** argv) {
+  std::optional<std::string> value;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word.starts_with(kLineWord)) value = std::string(word.substr(kLineWord.size()));
+  }
+  return value;
+}
+
+std::optional<NamedLine> System::LineSetting() {
+  const std::optional<std::string> value = GetEnv("TAMARACK_LINE");
+  if (!value || Blank(*value)) return std::nullopt;
+  return NamedLine{"TAMARACK_LINE", *value};
+}
+
+std::optional<NamedLine> RealSystem::LineSetting() {
+  if (std::optional<NamedLine> named = System::LineSetting()) return named;
+  if (!lineWord_ || Blank(*lineWord_)) return std::nullopt;
+  return NamedLine{"--line", *lineWord_};
 }
 
 std::optional<std::string> RealSystem::GetEnv(const std::string& name) {

@@ -14,15 +14,29 @@ namespace tamarack::platform {
 
 class TerminalFd;
 
-// The door's command tail: its arguments (argv[1] on) joined by single blanks.
+// The door's command tail: its arguments (argv[1] on) joined by single blanks, leaving out
+// every --line= word (the board's name for the caller's line, see LineWord).
 std::string CommandTail(int argc, char** argv);
+
+// The value of the word --line=VALUE among the arguments (the last one when several are
+// given), or nothing.
+std::optional<std::string> LineWord(int argc, char** argv);
+
+// Where the sysop named the caller's line, and what they named.
+struct NamedLine {
+  std::string origin;  // "TAMARACK_LINE" or "--line"
+  std::string value;
+};
 
 class System {
  public:
   virtual ~System() = default;
-  // The door's command tail: its arguments joined by single blanks.
+  // The door's command tail: its arguments joined by single blanks (no --line= word).
   virtual std::string CommandLine() = 0;
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
+  // The caller's line as the sysop named it: TAMARACK_LINE unless it is unset or blank; nothing
+  // when it is not named (the default line, or the DOOR32.SYS handle).
+  virtual std::optional<NamedLine> LineSetting();
   // Major and minor version of the operating system.
   virtual std::pair<int, int> OsVersion() = 0;
   // The door's current directory, where its own files live.
@@ -46,9 +60,12 @@ class System {
 
 class RealSystem final : public System {
  public:
-  RealSystem(int argc, char** argv) : commandLine_(CommandTail(argc, argv)) {}
+  RealSystem(int argc, char** argv)
+      : commandLine_(CommandTail(argc, argv)), lineWord_(LineWord(argc, argv)) {}
   std::string CommandLine() override { return commandLine_; }
   std::optional<std::string> GetEnv(const std::string& name) override;
+  // A non-blank TAMARACK_LINE, else a non-blank --line= word of the command line.
+  std::optional<NamedLine> LineSetting() override;
   std::pair<int, int> OsVersion() override;
   std::filesystem::path WorkDir() override { return "."; }
   // The shell runs on `terminal`, the sysop's own (never the caller's line); without one
@@ -75,6 +92,7 @@ class RealSystem final : public System {
 
  private:
   std::string commandLine_;
+  std::optional<std::string> lineWord_;
   std::shared_ptr<TerminalFd> shellTerminal_;
   std::string pendingErrors_;
   bool errorsToStderr_ = true;

@@ -1,8 +1,10 @@
 // Start-up and configuration.
 #include "kit/core/door_exit.h"
+#include "kit/core/carrier_watch.h"
 #include "kit/core/door_start.h"
 
 #include "kit/base/command_line.h"
+#include "kit/base/drop_file_type.h"
 #include "kit/base/failure.h"
 #include "kit/base/timekeeping.h"
 #include "kit/base/values.h"
@@ -101,7 +103,14 @@ void StartUp(Door& door, LocationScope& scope) {
   // Both screens cleared; the line is not open yet, so the caller sees nothing.
   ClearScreen(door, 0);
   if (r.localMode == 1) return;
-  // The caller's line and its carrier event.
+  // The caller's line and its carrier event. A DOOR32.SYS handle is the descriptor the board
+  // hands over, which the line takes unless the sysop named one; with comm type 1 (serial), 1
+  // to 4 are COM port numbers instead.
+  const Long handle = r.door32Handle;
+  if (r.dropFileType == ToInt(DropFileType::kDoor32Sys) && handle >= 0 &&
+      !(r.door32CommType == 1 && handle >= 1 && handle <= 4)) {
+    door.io.line.AdoptHandle(handle);
+  }
   door.io.system.NoteLineOpened();
   door.io.line.Open(platform::LineSettings{r.comPort, r.comIrq, 8, 0, 0, 2});
   door.io.line.Event().Install([&door] { CarrierCheck(door); });

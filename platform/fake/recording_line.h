@@ -86,6 +86,10 @@ class RecordingLine final : public SerialLine {
   }
   void SetDtr(int level) override { calls.push_back(level ? "DTR1" : "DTR0"); }
   bool Resettable() const override { return resettable; }
+  bool AdoptHandle(int fd) override {
+    calls.push_back("AdoptHandle " + std::to_string(fd));
+    return adoptsHandle;
+  }
   bool InputReady() override {
     return (!input_.empty() && input_.front().at <= clock_.NowMs()) ||
            (dropAt_ && !carrierLost && clock_.NowMs() >= *dropAt_);
@@ -123,7 +127,8 @@ class RecordingLine final : public SerialLine {
   std::string sent;
   std::vector<std::string> calls;
   bool carrierLost = false;
-  bool resettable = true;  // a line with modem lines
+  bool resettable = true;     // a line with modem lines
+  bool adoptsHandle = false;  // what AdoptHandle answers (the sysop named no line)
 
  private:
   static constexpr std::int64_t kStallMs = 1000;  // as the real lines wait for a caller

@@ -1,9 +1,13 @@
-// Choosing the caller's line from TAMARACK_LINE.
+// Choosing the caller's line from TAMARACK_LINE, the --line= word or the DOOR32.SYS handle.
 #include "platform/serial/line_factory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
+#include "platform/serial/connect_line.h"
 #include "platform/serial/line_choice.h"
 #include "platform/serial/stream_line.h"
 #include "platform/serial/terminal_line.h"
@@ -26,9 +30,90 @@ class UnusableLine final : public DescriptorLine {
   std::string problem_;
 };
 
+constexpr const char* kHandleName = "the DOOR32.SYS handle";
+
+// The line when the sysop named none: the door's standard I/O, or the DOOR32.SYS handle the
+// kit hands over before the first Open. Every call goes to the line in use.
+class DefaultLine final : public SerialLine {
+ public:
+  DefaultLine(System& system, std::unique_ptr<SerialLine> standardIo)
+      : system_(system), line_(std::move(standardIo)) {}
+
+  bool AdoptHandle(int fd) override {
+    if (opened_ || fd < 0) return false;
+    struct stat st {};
+    const bool open = fcntl(fd, F_GETFD) >= 0 && fstat(fd, &st) == 0;
+    const bool socket = open && S_ISSOCK(st.st_mode);
+    if (fd == STDIN_FILENO && !socket) return false;  // standard input: in use already
+    const std::string name = "descriptor " + std::to_string(fd) + " (" + kHandleName + ")";
+    const std::string hint =
+        "; if the board runs the door on its standard I/O, set TAMARACK_LINE=stdio";
+    if (!open) {
+      Use(std::make_unique<UnusableLine>(system_, name + " is not open" + hint));
+    } else if (socket) {
+      const std::optional<std::string> mode = system_.GetEnv("TAMARACK_HANDLE");
+      switch (ParseHandleMode(mode ? std::optional<std::string_view>(*mode) : std::nullopt)) {
+        case HandleMode::kRaw:
+          Use(std::make_unique<RawLine>(system_, fd, fd, kHandleName));
+          break;
+        case HandleMode::kTelnet:
+          Use(std::make_unique<TelnetLine>(system_, fd, kHandleName));
+          break;
+        case HandleMode::kInvalid:
+          Use(std::make_unique<UnusableLine>(
+              system_, "TAMARACK_HANDLE=" + *mode + " is not understood; use raw or telnet"));
+          break;
+      }
+    } else if (isatty(fd)) {
+      using Source = TerminalLine::Source;
+      Use(std::make_unique<TerminalLine>(system_, Source{Source::Kind::kInherited, {}, fd, fd}));
+    } else {
+      Use(std::make_unique<UnusableLine>(system_, name + " is not a socket or a terminal" + hint));
+    }
+    return true;
+  }
+
+  void Open(const LineSettings& settings) override {
+    opened_ = true;
+    line_->Open(settings);
+  }
+  void Close() override { line_->Close(); }
+  bool IsOpen() const override { return line_->IsOpen(); }
+  int ReadChar() override { return line_->ReadChar(); }
+  bool CarrierLost() override { return line_->CarrierLost(); }
+  void Transmit(std::string_view bytes) override { line_->Transmit(bytes); }
+  std::size_t Unsent() const override { return line_->Unsent(); }
+  bool Flush(std::int64_t ms) override { return line_->Flush(ms); }
+  void Ending() override { line_->Ending(); }
+  void SetDtr(int level) override { line_->SetDtr(level); }
+  bool Resettable() const override { return line_->Resettable(); }
+  CarrierEvent& Event() override { return line_->Event(); }
+  int PollFd() const override { return line_->PollFd(); }
+  bool InputReady() override { return line_->InputReady(); }
+  std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
+
+ private:
+  // The event goes over to the new line as it stands (a handler may be installed already).
+  void Use(std::unique_ptr<SerialLine> line) {
+    line->Event() = line_->Event();
+    line_ = std::move(line);
+  }
+
+  System& system_;
+  std::unique_ptr<SerialLine> line_;
+  bool opened_ = false;
+};
+
 LineChoice ChoiceOf(System& system) {
-  const std::optional<std::string> value = system.GetEnv("TAMARACK_LINE");
-  return ParseLineChoice(value ? std::optional<std::string_view>(*value) : std::nullopt);
+  const std::optional<NamedLine> named = system.LineSetting();
+  if (!named) return LineChoice{};
+  return ParseLineChoice(named->value, named->origin);
+}
+
+// How the sysop gave the line, for messages: "TAMARACK_LINE=fd:5", "--line=unix:/run/x".
+std::string NameOf(System& system) {
+  const std::optional<NamedLine> named = system.LineSetting();
+  return named ? named->origin + "=" + named->value : std::string("TAMARACK_LINE");
 }
 
 // The standard descriptor (0, 1 or 2) that is the terminal at `path`, or -1.
@@ -42,27 +127,40 @@ int StandardFdOf(const std::string& path) {
   return -1;
 }
 
+std::unique_ptr<SerialLine> StandardIoLine(System& system) {
+  using Source = TerminalLine::Source;
+  if (isatty(STDIN_FILENO)) {
+    return std::make_unique<TerminalLine>(system, Source{Source::Kind::kInherited, {}, 0, 1});
+  }
+  return std::make_unique<RawLine>(system, STDIN_FILENO, STDOUT_FILENO, "standard I/O");
+}
+
 }  // namespace
 
 std::unique_ptr<SerialLine> MakeCallerLine(System& system) {
+  if (!system.LineSetting()) return std::make_unique<DefaultLine>(system, StandardIoLine(system));
   const LineChoice choice = ChoiceOf(system);
   using Source = TerminalLine::Source;
+  const bool allowRemote = system.GetEnv("TAMARACK_ALLOW_REMOTE").value_or("") == "1";
   switch (choice.kind) {
     case LineKind::kStdio:
-      if (isatty(STDIN_FILENO)) {
-        return std::make_unique<TerminalLine>(system, Source{Source::Kind::kInherited, {}, 0, 1});
-      }
-      return std::make_unique<RawLine>(system, STDIN_FILENO, STDOUT_FILENO, "standard I/O");
+      return StandardIoLine(system);
     case LineKind::kCom:
       return std::make_unique<TerminalLine>(system, Source{Source::Kind::kCom, {}});
     case LineKind::kDevice:
       return std::make_unique<TerminalLine>(system, Source{Source::Kind::kPath, choice.path});
     case LineKind::kRaw:
-      return std::make_unique<RawLine>(system, choice.inFd, choice.outFd,
-                                       "TAMARACK_LINE=fd:" + std::to_string(choice.inFd));
+      return std::make_unique<RawLine>(system, choice.inFd, choice.outFd, NameOf(system));
     case LineKind::kTelnet:
-      return std::make_unique<TelnetLine>(system, choice.inFd,
-                                          "TAMARACK_LINE=telnet:" + std::to_string(choice.inFd));
+      return std::make_unique<TelnetLine>(system, choice.inFd, NameOf(system));
+    case LineKind::kTcp:
+    case LineKind::kTelnetTcp:
+      return std::make_unique<ConnectLine>(
+          system, ConnectTarget{false, choice.host, choice.port, {}},
+          choice.kind == LineKind::kTelnetTcp, allowRemote, NameOf(system));
+    case LineKind::kUnix:
+      return std::make_unique<ConnectLine>(system, ConnectTarget{true, {}, 0, choice.path}, false,
+                                           allowRemote, NameOf(system));
     case LineKind::kInvalid:
       break;
   }
@@ -79,8 +177,7 @@ int CallerTerminalFd(System& system) {
     case LineKind::kRaw:
     case LineKind::kTelnet:
       return isatty(choice.inFd) ? choice.inFd : -1;
-    case LineKind::kCom:
-    case LineKind::kInvalid:
+    default:
       break;
   }
   return -1;

@@ -1,4 +1,5 @@
-// Which Linux line carries the caller (TAMARACK_LINE), built before the door opens it.
+// Which Linux line carries the caller (TAMARACK_LINE, the --line= word, or the DOOR32.SYS
+// handle), built before the door opens it.
 #pragma once
 
 #include <memory>
@@ -9,7 +10,12 @@
 
 namespace tamarack::platform {
 
-// The caller's line as the environment names it. Nothing is opened until Open.
+// The caller's line as the sysop named it (System::LineSetting). Nothing is opened until Open.
+// When no line is named, the line is the door's standard I/O and takes a DOOR32.SYS handle
+// handed to AdoptHandle before its first Open: a socket (raw bytes, or telnet when
+// TAMARACK_HANDLE=telnet) or a terminal; descriptor 0 only when it is a socket, since
+// otherwise it is standard input, the default line already. A handle that is neither, or not
+// open, is reported at Open and the carrier is lost.
 std::unique_ptr<SerialLine> MakeCallerLine(System& system);
 
 // The descriptor the caller's line uses when it is a terminal device the sysop's terminal must

@@ -51,8 +51,13 @@ class SerialLine : public Waitable {
   // lines). A pseudo-terminal, a socket or a pipe has nothing to reset; closing one only hands
   // the caller's terminal back to line editing for the time it stays closed.
   virtual bool Resettable() const { return true; }
+  // Before the first Open: use descriptor `fd`, inherited from the board (the DOOR32.SYS
+  // handle), as the caller's line instead, unless the sysop named the line. True when the
+  // line is now that descriptor (one that cannot be used is reported at Open).
+  virtual bool AdoptHandle(int) { return false; }
 
-  CarrierEvent& Event() { return event_; }
+  // Virtual so that a line wrapping another hands out the inner line's event.
+  virtual CarrierEvent& Event() { return event_; }
 
  private:
   CarrierEvent event_;

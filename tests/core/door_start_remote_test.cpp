@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "kit/core/door_start.h"
 #include "platform/files.h"
@@ -132,6 +134,39 @@ TEST(DoorStartRemote, AMissingDropFileIsReportedAtTheReadersLocus) {
   EXPECT_EQ(s.exitCode, 0);
   EXPECT_EQ(s.f.dir.Read("TAMRAK.ERR").rfind("Tamarack: ERROR #  53  in Line 30  ON ", 0), 0u);
   EXPECT_TRUE(s.f.line.calls.empty());
+}
+
+// The DOOR32.SYS handle is offered to the line just before it opens, when it can be a
+// descriptor: not -1, not a COM port number of a serial call.
+TEST(DoorStartRemote, TheDoor32HandleIsOfferedToTheLineBeforeItOpens) {
+  const struct {
+    const char* commType;
+    const char* handle;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"2", "7", {"AdoptHandle 7", "Open"}},
+      {"0", "12", {"AdoptHandle 12", "Open"}},  // WWIV writes 0 for callers on line
+      {"0", "0", {"AdoptHandle 0", "Open"}},    // the line decides what 0 is
+      {"2", "-1", {"Open"}},                    // Synchronet and ENiGMA: no handle
+      {"1", "2", {"Open"}},                     // serial: COM2
+      {"1", "5", {"AdoptHandle 5", "Open"}},
+  };
+  const std::string fixture = Fixture("DOOR32.SYS");
+  const std::string rest = fixture.substr(fixture.find("38400"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.commType) + " / " + c.handle);
+    Start s("DOOR32.SYS\r\nThe Board\r\nPat\r\nSysop\r\n");
+    s.f.dir.Write("DOOR32.SYS", std::string(c.commType) + "\r\n" + c.handle + "\r\n" + rest);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.f.door.record.dropFileType, 11);
+    EXPECT_EQ(s.callsAtReturn, c.calls);
+    EXPECT_TRUE(s.eventEnabled);
+  }
+  // A local run opens no line, so no handle is offered.
+  Start local("DOOR32.SYS\r\nThe Board\r\nPat\r\nSysop\r\n", " LOCAL");
+  local.f.dir.Write("DOOR32.SYS", fixture);
+  ASSERT_TRUE(local.Run());
+  EXPECT_TRUE(local.callsAtReturn.empty());
 }
 
 }  // namespace

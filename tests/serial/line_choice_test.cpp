@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "platform/fake/fake_system.h"
 #include "platform/serial/line_factory.h"
 #include "tests/serial/line_fixtures.h"
@@ -59,6 +63,170 @@ TEST(LineChoice, ParsesEveryForm) {
   }
 }
 
+// The forms that connect to a listener: the host as written (brackets taken off), the port
+// after the last colon, the unix path as written.
+struct ConnectCase {
+  const char* value;
+  LineKind kind;
+  const char* host;
+  int port;
+  const char* path;
+};
+
+const ConnectCase kConnectChoices[] = {
+    {"tcp:127.0.0.1:5000", LineKind::kTcp, "127.0.0.1", 5000, ""},
+    {" TCP:localhost:1 ", LineKind::kTcp, "localhost", 1, ""},
+    {"tcp:[::1]:65535", LineKind::kTcp, "::1", 65535, ""},
+    {"tcp:::1:23", LineKind::kTcp, "::1", 23, ""},
+    {"telnet-tcp:bbs.example.org:2323", LineKind::kTelnetTcp, "bbs.example.org", 2323, ""},
+    {"Telnet-TCP:127.0.0.2:23", LineKind::kTelnetTcp, "127.0.0.2", 23, ""},
+    {"unix:/run/bbs/node 1.sock", LineKind::kUnix, "", 0, "/run/bbs/node 1.sock"},
+    {"UNIX:node1.sock", LineKind::kUnix, "", 0, "node1.sock"},
+    {"tcp:", LineKind::kInvalid, "", 0, ""},
+    {"tcp:localhost", LineKind::kInvalid, "", 0, ""},
+    {"tcp:localhost:", LineKind::kInvalid, "", 0, ""},
+    {"tcp::5000", LineKind::kInvalid, "", 0, ""},
+    {"tcp:[]:5000", LineKind::kInvalid, "", 0, ""},
+    {"tcp:[::1:5000", LineKind::kInvalid, "", 0, ""},
+    {"tcp:localhost:0", LineKind::kInvalid, "", 0, ""},
+    {"tcp:localhost:65536", LineKind::kInvalid, "", 0, ""},
+    {"tcp:localhost:50x", LineKind::kInvalid, "", 0, ""},
+    {"tcp:localhost:-1", LineKind::kInvalid, "", 0, ""},
+    {"tcp:my host:23", LineKind::kInvalid, "", 0, ""},
+    {"telnet-tcp:5000", LineKind::kInvalid, "", 0, ""},
+    {"unix:", LineKind::kInvalid, "", 0, ""},
+    {"udp:localhost:53", LineKind::kInvalid, "", 0, ""},
+};
+
+TEST(LineChoice, ParsesTheConnectForms) {
+  for (const ConnectCase& c : kConnectChoices) {
+    SCOPED_TRACE(c.value);
+    const auto choice = tamarack::platform::ParseLineChoice(std::string_view(c.value));
+    EXPECT_EQ(choice.kind, c.kind);
+    if (c.kind == LineKind::kInvalid) {
+      EXPECT_NE(choice.problem.find("tcp:HOST:PORT, telnet-tcp:HOST:PORT or unix:PATH"),
+                std::string::npos)
+          << choice.problem;
+      continue;
+    }
+    EXPECT_EQ(choice.host, c.host);
+    EXPECT_EQ(choice.port, c.port);
+    EXPECT_EQ(choice.path, c.path);
+  }
+}
+
+TEST(LineChoice, TheMessageNamesWhereTheLineWasGiven) {
+  using tamarack::platform::ParseLineChoice;
+  EXPECT_EQ(
+      ParseLineChoice(std::string_view("bogus")).problem.rfind("TAMARACK_LINE=bogus is not", 0),
+      0u);
+  EXPECT_EQ(ParseLineChoice(std::string_view("tcp:x"), "--line")
+                .problem.rfind("--line=tcp:x is not understood; use stdio, com,", 0),
+            0u);
+}
+
+TEST(LineChoice, HandleModes) {
+  using tamarack::platform::HandleMode;
+  const struct {
+    const char* value;  // nullptr = unset
+    HandleMode mode;
+  } cases[] = {
+      {nullptr, HandleMode::kRaw},      {"", HandleMode::kRaw},
+      {" RAW ", HandleMode::kRaw},      {"telnet", HandleMode::kTelnet},
+      {"Telnet", HandleMode::kTelnet},  {"tel", HandleMode::kInvalid},
+      {"binary", HandleMode::kInvalid}, {"1", HandleMode::kInvalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    EXPECT_EQ(tamarack::platform::ParseHandleMode(c.value ? std::optional<std::string_view>(c.value)
+                                                          : std::nullopt),
+              c.mode);
+  }
+}
+
+// The --line= word is taken out of the command tail wherever it stands; the last one counts.
+TEST(LineChoice, TheLineWordLeavesTheCommandTail) {
+  const struct {
+    std::vector<std::string> args;  // after the program's name
+    const char* tail;
+    const char* word;  // nullptr = none
+  } cases[] = {
+      {{"CFG", "DROP"}, "CFG DROP", nullptr},
+      {{"--line=tcp:127.0.0.1:5000", "CFG", "DROP"}, "CFG DROP", "tcp:127.0.0.1:5000"},
+      {{"CFG", "--line=unix:/run/a b", "/4"}, "CFG /4", "unix:/run/a b"},
+      {{"CFG", "--line=fd:5", "--line=telnet:6"}, "CFG", "telnet:6"},
+      {{"CFG", "--line="}, "CFG", ""},
+      {{"--line=stdio"}, "", "stdio"},
+      {{"CFG", "--LINE=fd:5", "--line", "x--line=fd:5"},
+       "CFG --LINE=fd:5 --line x--line=fd:5",
+       nullptr},
+      {{}, "", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words{"door"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(tamarack::platform::CommandTail(argc, argv.data()), c.tail);
+    const auto word = tamarack::platform::LineWord(argc, argv.data());
+    EXPECT_EQ(word.has_value(), c.word != nullptr);
+    if (word && c.word) {
+      EXPECT_EQ(*word, c.word);
+    }
+    EXPECT_EQ(tamarack::platform::RealSystem(argc, argv.data()).CommandLine(), c.tail);
+  }
+}
+
+// TAMARACK_LINE wins over the --line= word; a blank one counts as not given.
+TEST(LineChoice, TheLineSettingIsTheEnvironmentElseTheWord) {
+  const struct {
+    const char* env;     // nullptr = unset
+    const char* word;    // nullptr = no --line= word
+    const char* origin;  // nullptr = nothing named
+    const char* value;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, ""},
+      {"", nullptr, nullptr, ""},
+      {nullptr, " ", nullptr, ""},
+      {"fd:5", nullptr, "TAMARACK_LINE", "fd:5"},
+      {nullptr, "tcp:127.0.0.1:5000", "--line", "tcp:127.0.0.1:5000"},
+      {"unix:/run/x", "tcp:127.0.0.1:5000", "TAMARACK_LINE", "unix:/run/x"},
+      {" ", "tcp:127.0.0.1:5000", "--line", "tcp:127.0.0.1:5000"},
+      {"stdio", "tcp:127.0.0.1:5000", "TAMARACK_LINE", "stdio"},
+  };
+  const char* saved = std::getenv("TAMARACK_LINE");
+  const std::optional<std::string> before =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.env ? c.env : "(unset)") + " / " + (c.word ? c.word : "(none)"));
+    if (c.env) {
+      setenv("TAMARACK_LINE", c.env, 1);
+    } else {
+      unsetenv("TAMARACK_LINE");
+    }
+    std::vector<std::string> words{"door", "CFG"};
+    if (c.word) words.push_back(std::string("--line=") + c.word);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    tamarack::platform::RealSystem system(static_cast<int>(words.size()), argv.data());
+    const auto named = system.LineSetting();
+    EXPECT_EQ(named.has_value(), c.origin != nullptr);
+    if (named && c.origin) {
+      EXPECT_EQ(named->origin, c.origin);
+      EXPECT_EQ(named->value, c.value);
+    }
+  }
+  if (before) {
+    setenv("TAMARACK_LINE", before->c_str(), 1);
+  } else {
+    unsetenv("TAMARACK_LINE");
+  }
+}
+
 TEST(LineChoice, ComPortsOneToFourOnly) {
   using tamarack::platform::ComDevicePath;
   EXPECT_EQ(ComDevicePath(1), "/dev/ttyS0");
@@ -82,6 +250,12 @@ TEST(LineFactory, UnusableLineReportsOnceAndLooksHungUp) {
       {"/dev/null", 1, "/dev/null is not a terminal device"},
       {"fd:987", 1, "descriptor 987 (TAMARACK_LINE=fd:987) is not open"},
       {"telnet:986", 1, "descriptor 986 (TAMARACK_LINE=telnet:986) is not open"},
+      {"tcp:10.1.2.3:23", 1,
+       "TAMARACK_LINE=tcp:10.1.2.3:23: 10.1.2.3 is not this machine; only 127.0.0.0/8, ::1 and "
+       "localhost are connected to unless TAMARACK_ALLOW_REMOTE=1"},
+      {"telnet-tcp:bbs.example.org:23", 1, "bbs.example.org is not this machine"},
+      {"unix:/nonexistent/node1.sock", 1,
+       "TAMARACK_LINE=unix:/nonexistent/node1.sock: cannot connect: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
@@ -191,6 +365,158 @@ TEST(LineFactory, StdioOnASocketIsARawLine) {
   });
   EXPECT_EQ(tamarack::testing::ReadSome(pair.b.get(), 3), "out");
   EXPECT_EQ(ExitCodeOf(child), 0);
+}
+
+// The DOOR32.SYS handle, taken when the sysop named no line: each kind of descriptor, and what
+// the line then does with it.
+TEST(LineFactory, TheDoor32HandleBecomesTheLineWhenNoneIsNamed) {
+  enum class Kind { kSocket, kPty, kPipe, kFile, kClosed };
+  const struct {
+    const char* name;
+    Kind kind;
+    const char* handleMode;  // TAMARACK_HANDLE; nullptr = unset
+    const char* problem;     // nullptr: the line works; else the message Open gives
+  } cases[] = {
+      {"socket, raw by default", Kind::kSocket, nullptr, nullptr},
+      {"socket, raw", Kind::kSocket, "raw", nullptr},
+      {"socket, telnet", Kind::kSocket, "Telnet", nullptr},
+      {"socket, a mode not understood", Kind::kSocket, "bin",
+       "TAMARACK_HANDLE=bin is not understood; use raw or telnet"},
+      {"terminal", Kind::kPty, nullptr, nullptr},
+      {"terminal, the mode is for sockets", Kind::kPty, "telnet", nullptr},
+      {"pipe", Kind::kPipe, nullptr,
+       "(the DOOR32.SYS handle) is not a socket or a terminal; if "
+       "the board runs the door on its standard I/O, set "
+       "TAMARACK_LINE=stdio"},
+      {"file", Kind::kFile, nullptr, "(the DOOR32.SYS handle) is not a socket or a terminal"},
+      {"not open", Kind::kClosed, nullptr,
+       "descriptor 987 (the DOOR32.SYS handle) is not open; if the board runs the door on its "
+       "standard I/O, set TAMARACK_LINE=stdio"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tamarack::testing::Pair pair;
+    tamarack::testing::Pty pty;
+    tamarack::testing::Fd file;
+    int handle = 987;
+    int peer = -1;
+    switch (c.kind) {
+      case Kind::kSocket:
+        pair = tamarack::testing::SocketPair();
+        handle = pair.a.get();
+        peer = pair.b.get();
+        break;
+      case Kind::kPty:
+        handle = pty.slave.get();
+        peer = pty.master.get();
+        break;
+      case Kind::kPipe:
+        pair = tamarack::testing::Pipe();
+        handle = pair.a.get();
+        break;
+      case Kind::kFile:
+        file.Reset(open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+        handle = file.get();
+        break;
+      case Kind::kClosed:
+        break;
+    }
+    ASSERT_GT(handle, 0);
+    tamarack::platform::FakeSystem system;  // TAMARACK_LINE unset
+    if (c.handleMode) system.env["TAMARACK_HANDLE"] = c.handleMode;
+    auto line = tamarack::platform::MakeCallerLine(system);
+    // The kit's handler, installed before the handle is taken, stays with the line.
+    bool handled = false;
+    line->Event().Install([&handled] { handled = true; });
+    line->Event().Enable();
+    EXPECT_TRUE(line->AdoptHandle(handle));
+    line->Open({});
+    EXPECT_TRUE(line->Event().Enabled());
+    if (c.problem) {
+      EXPECT_NE(system.errors.find(c.problem), std::string::npos) << system.errors;
+      EXPECT_EQ(std::count(system.errors.begin(), system.errors.end(), '\n'), 1);
+      EXPECT_TRUE(line->CarrierLost());
+      line->Event().RunIfPending();
+      EXPECT_TRUE(handled);
+      line->Close();
+      continue;
+    }
+    EXPECT_EQ(system.errors, "");
+    const bool telnet =
+        c.kind == Kind::kSocket && c.handleMode && std::string(c.handleMode) == "Telnet";
+    if (telnet) {
+      // The door's offer comes first; 0xFF is doubled.
+      EXPECT_EQ(tamarack::testing::ReadSome(peer, 3), "\xFF\xFB\x01");
+      tamarack::testing::ReadPending(peer, 50);
+    }
+    line->Transmit("hi\xFF");
+    const std::string expected = telnet ? "hi\xFF\xFF" : "hi\xFF";
+    EXPECT_EQ(tamarack::testing::ReadSome(peer, expected.size()), expected);
+    tamarack::testing::WriteAll(peer, "ok");
+    EXPECT_EQ(tamarack::testing::ReadLine(*line, 2), "ok");
+    EXPECT_FALSE(line->CarrierLost());
+    line->Close();
+    EXPECT_GE(fcntl(handle, F_GETFD), 0) << "the board's descriptor stays open";
+  }
+}
+
+// A named line is never replaced, nor a line once opened; descriptor 0 only when it is a socket.
+TEST(LineFactory, TheHandleIsNotTakenWhenTheLineIsNamedOrInUse) {
+  auto pair = tamarack::testing::SocketPair();
+  for (const char* named : {"stdio", "fd:0,1", "com"}) {
+    tamarack::platform::FakeSystem system;
+    system.env["TAMARACK_LINE"] = named;
+    EXPECT_FALSE(tamarack::platform::MakeCallerLine(system)->AdoptHandle(pair.a.get())) << named;
+  }
+  tamarack::platform::FakeSystem system;
+  system.env["TAMARACK_LINE"] = "fd:" + std::to_string(pair.a.get());
+  auto other = tamarack::testing::SocketPair();
+  auto named = tamarack::platform::MakeCallerLine(system);
+  EXPECT_FALSE(named->AdoptHandle(other.a.get()));
+  named->Open({});
+  named->Transmit("named");
+  EXPECT_EQ(tamarack::testing::ReadSome(pair.b.get(), 5), "named");
+  named->Close();
+
+  system.env.erase("TAMARACK_LINE");
+  auto opened = tamarack::platform::MakeCallerLine(system);
+  ASSERT_TRUE(opened->AdoptHandle(pair.a.get()));
+  opened->Open({});
+  EXPECT_FALSE(opened->AdoptHandle(other.a.get())) << "too late once the line is open";
+  opened->Transmit("first");
+  EXPECT_EQ(tamarack::testing::ReadSome(pair.b.get(), 5), "first");
+  opened->Close();
+  EXPECT_FALSE(tamarack::platform::MakeCallerLine(system)->AdoptHandle(-1));
+}
+
+TEST(LineFactory, HandleZeroIsTakenOnlyAsASocket) {
+  // Standard input a socket: handle 0 is that socket, spoken as TAMARACK_HANDLE says.
+  auto pair = tamarack::testing::SocketPair();
+  const pid_t child = StartWithStandardIo(pair.a.get(), pair.a.get(), [] {
+    tamarack::platform::FakeSystem system;
+    system.env["TAMARACK_HANDLE"] = "telnet";
+    auto line = tamarack::platform::MakeCallerLine(system);
+    if (!line->AdoptHandle(0)) return 1;
+    line->Open({});
+    line->Close();
+    return 0;
+  });
+  EXPECT_EQ(tamarack::testing::ReadSome(pair.b.get(), 3), "\xFF\xFB\x01") << "telnet on handle 0";
+  EXPECT_EQ(ExitCodeOf(child), 0);
+
+  // Standard input a terminal (MBSE writes 0): nothing changes, the terminal stays the line.
+  tamarack::testing::Pty pty;
+  const pid_t onTerminal = StartWithStandardIo(pty.slave.get(), pty.slave.get(), [] {
+    tamarack::platform::FakeSystem system;
+    auto line = tamarack::platform::MakeCallerLine(system);
+    if (line->AdoptHandle(0)) return 1;
+    line->Open({});
+    line->Transmit("tty");
+    line->Close();
+    return 0;
+  });
+  EXPECT_EQ(tamarack::testing::ReadSome(pty.master.get(), 3), "tty");
+  EXPECT_EQ(ExitCodeOf(onTerminal), 0);
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+// Connecting to the board's listener, with a bounded wait, and the line over the connection.
+#include "platform/serial/connect_line.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/signals.h"
+
+namespace tamarack::platform {
+namespace {
+
+// A unix-domain listener whose backlog is full is tried again this often.
+constexpr int kUnixRetryMs = 50;
+
+std::int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string NoAnswer(std::int64_t timeoutMs) {
+  const std::string span = timeoutMs % 1000 == 0 ? std::to_string(timeoutMs / 1000) + " seconds"
+                                                 : std::to_string(timeoutMs) + " ms";
+  return "cannot connect: no answer within " + span;
+}
+
+std::string SystemError(int error) {
+  return std::string("cannot connect: ") + std::strerror(error);
+}
+
+std::string AddressText(const sockaddr* address) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (address->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+  } else if (address->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+              sizeof text);
+  }
+  return text;
+}
+
+// Waits until `fd` is writable (the connect has finished: 0, or its error) or the deadline
+// passes (ETIMEDOUT) or a SIGHUP or SIGTERM comes (EINTR).
+int AwaitConnect(int fd, std::int64_t deadline) {
+  for (;;) {
+    if (signals::HangupRequested()) return EINTR;
+    const std::int64_t left = deadline - MonotonicMs();
+    if (left <= 0) return ETIMEDOUT;
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {signals::WakeFd(), POLLIN, 0}};
+    const int n = poll(fds, 2, static_cast<int>(left));
+    if (n < 0 && errno != EINTR) return errno;
+    if (n <= 0 || fds[0].revents == 0) continue;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+    return error;
+  }
+}
+
+// One connect attempt: the socket, or -1 with `error` set (ETIMEDOUT, EINTR for a signal).
+int ConnectOnce(const sockaddr* address, socklen_t size, std::int64_t deadline, int& error) {
+  const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  for (;;) {
+    error = connect(fd, address, size) == 0 ? 0 : errno;
+    // A unix-domain listener with a full backlog refuses at once: try again until the deadline.
+    if (error != EAGAIN || address->sa_family != AF_UNIX) break;
+    const std::int64_t left = deadline - MonotonicMs();
+    if (left <= 0) {
+      error = ETIMEDOUT;
+      break;
+    }
+    pollfd wake{signals::WakeFd(), POLLIN, 0};
+    poll(&wake, 1, static_cast<int>(left < kUnixRetryMs ? left : kUnixRetryMs));
+    if (signals::HangupRequested()) {
+      error = EINTR;
+      break;
+    }
+  }
+  // Interrupted, a non-blocking connect goes on by itself.
+  if (error == EINPROGRESS || error == EINTR) error = AwaitConnect(fd, deadline);
+  if (error != 0) {
+    close(fd);
+    return -1;
+  }
+  if (address->sa_family != AF_UNIX) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // keys echo at once
+  }
+  return fd;
+}
+
+Connection Failed(int error, std::int64_t timeoutMs) {
+  if (error == ETIMEDOUT) return {-1, NoAnswer(timeoutMs)};
+  if (error == EINTR) return {-1, "cannot connect: the door was told to end while connecting"};
+  return {-1, SystemError(error)};
+}
+
+Connection ConnectUnix(const std::string& path, std::int64_t deadline, std::int64_t timeoutMs) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    return {-1, "the socket path is longer than " + std::to_string(sizeof address.sun_path - 1) +
+                    " bytes"};
+  }
+  std::memcpy(address.sun_path, path.data(), path.size());
+  int error = 0;
+  const int fd =
+      ConnectOnce(reinterpret_cast<const sockaddr*>(&address), sizeof address, deadline, error);
+  return fd >= 0 ? Connection{fd, {}} : Failed(error, timeoutMs);
+}
+
+const char* const kOnlyLoopback =
+    " is not this machine; only 127.0.0.0/8, ::1 and localhost are connected to unless "
+    "TAMARACK_ALLOW_REMOTE=1";
+
+}  // namespace
+
+HostClass ClassifyHost(std::string_view host) {
+  const std::string text(host);
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr = v4;
+    return IsLoopback(reinterpret_cast<const sockaddr*>(&a)) ? HostClass::kLoopbackAddress
+                                                             : HostClass::kOther;
+  }
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = v6;
+    return IsLoopback(reinterpret_cast<const sockaddr*>(&a)) ? HostClass::kLoopbackAddress
+                                                             : HostClass::kOther;
+  }
+  return Lower(host) == "localhost" ? HostClass::kLocalhostName : HostClass::kOther;
+}
+
+bool IsLoopback(const sockaddr* address) {
+  if (address->sa_family == AF_INET) {
+    const auto* a = reinterpret_cast<const sockaddr_in*>(address);
+    return (ntohl(a->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (address->sa_family == AF_INET6) {
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&a) || (IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127);
+  }
+  return false;
+}
+
+Connection ConnectTo(const ConnectTarget& target, bool allowRemote, std::int64_t timeoutMs) {
+  const std::int64_t deadline = MonotonicMs() + timeoutMs;
+  if (target.unixSocket) return ConnectUnix(target.path, deadline, timeoutMs);
+  const HostClass host = ClassifyHost(target.host);
+  if (!allowRemote && host == HostClass::kOther) return {-1, target.host + kOnlyLoopback};
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | (host == HostClass::kLoopbackAddress ? AI_NUMERICHOST : 0);
+  addrinfo* found = nullptr;
+  const int status =
+      getaddrinfo(target.host.c_str(), std::to_string(target.port).c_str(), &hints, &found);
+  if (status != 0 || found == nullptr) {
+    return {-1, "cannot find the host " + target.host + ": " +
+                    (status != 0 ? gai_strerror(status) : "no address")};
+  }
+  struct Free {
+    addrinfo* list;
+    ~Free() { freeaddrinfo(list); }
+  } freeLater{found};
+  if (!allowRemote) {
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+      if (!IsLoopback(a->ai_addr)) {
+        return {-1, target.host + " (" + AddressText(a->ai_addr) + ")" + kOnlyLoopback};
+      }
+    }
+  }
+  int error = ECONNREFUSED;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int fd = ConnectOnce(a->ai_addr, a->ai_addrlen, deadline, error);
+    if (fd >= 0) return {fd, {}};
+    if (error == ETIMEDOUT || error == EINTR) break;
+  }
+  return Failed(error, timeoutMs);
+}
+
+ConnectLine::ConnectLine(System& system, ConnectTarget target, bool telnet, bool allowRemote,
+                         std::string name)
+    : DescriptorLine(system),
+      target_(std::move(target)),
+      telnet_(telnet),
+      allowRemote_(allowRemote),
+      name_(std::move(name)) {}
+
+ConnectLine::~ConnectLine() {
+  Close();
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string ConnectLine::Attach(const LineSettings&, LineEnd& in, LineEnd& out) {
+  if (fd_ < 0 && failure_.empty()) {
+    const Connection c = ConnectTo(target_, allowRemote_, kConnectTimeoutMs);
+    fd_ = c.fd;
+    if (fd_ < 0) failure_ = name_ + ": " + c.problem;
+  }
+  if (fd_ < 0) return failure_;
+  if (!DescribeEnd(fd_, in)) return name_ + ": the connection is gone";
+  out = in;
+  return {};
+}
+
+void ConnectLine::Decode(std::string_view wire, std::string& data, std::string& replies) {
+  if (!telnet_) {
+    DescriptorLine::Decode(wire, data, replies);
+    return;
+  }
+  core_.Receive(wire, data);
+  replies += core_.TakeReplies();
+}
+
+void ConnectLine::Encode(std::string_view data, std::string& wire) {
+  if (!telnet_) {
+    DescriptorLine::Encode(data, wire);
+    return;
+  }
+  core_.Send(data, wire);
+}
+
+std::string ConnectLine::Greeting() {
+  if (!telnet_) return {};
+  core_.Start();
+  return core_.TakeReplies();
+}
+
+}  // namespace tamarack::platform
