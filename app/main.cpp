@@ -1,6 +1,6 @@
 // Marigold!: the door's executable on the real Linux platform.
 #include "app/marigold.h"
-#include "kit/core/run_real_door.h"
+#include "tamarack/core/run_real_door.h"
 
 int main(int argc, char** argv) {
   return tamarack::RunRealDoor(argc, argv, marigold::MarigoldMain,

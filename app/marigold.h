@@ -2,7 +2,7 @@
 // the caller and runs the showing schedule. Every path ends the door.
 #pragma once
 
-#include "kit/base/door.h"
+#include "tamarack/base/door.h"
 
 namespace marigold {
 

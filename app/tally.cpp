@@ -16,7 +16,7 @@
 #include <optional>
 #include <system_error>
 
-#include "kit/base/values.h"
+#include "tamarack/base/values.h"
 #include "platform/files.h"
 
 namespace marigold {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "kit/base/door.h"
-#include "kit/display/output.h"
+#include "tamarack/base/door.h"
+#include "tamarack/display/output.h"
 #include "tests/support/fake_services.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "kit/base/run_door.h"
-#include "kit/input/get_key.h"
+#include "tamarack/base/run_door.h"
+#include "tamarack/input/get_key.h"
 #include "tests/support/fake_services.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "platform/screen/ansi_console.h"
-#include "platform/screen/text_screen.h"
+#include "tamarack/platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/text_screen.h"
 
 namespace {
 

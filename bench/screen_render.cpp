@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/screen/terminal_view.h"
-#include "platform/screen/text_screen.h"
+#include "tamarack/platform/screen/text_screen.h"
 
 namespace {
 

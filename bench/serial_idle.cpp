@@ -9,8 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/fake/fake_system.h"
-#include "platform/real_clock.h"
+#include "tamarack/platform/fake/fake_system.h"
+#include "tamarack/platform/real_clock.h"
 #include "platform/serial/terminal_line.h"
 #include "platform/signals.h"
 

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <string>
 
-#include "kit/base/door.h"
-#include "kit/base/failure.h"
-#include "kit/core/carrier_watch.h"
-#include "kit/core/door_start.h"
-#include "platform/fake/fake_system.h"
-#include "platform/real_clock.h"
+#include "tamarack/base/door.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/platform/fake/fake_system.h"
+#include "tamarack/platform/real_clock.h"
 #include "platform/serial/stream_line.h"
 
 namespace {

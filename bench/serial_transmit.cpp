@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/fake/fake_system.h"
+#include "tamarack/platform/fake/fake_system.h"
 #include "platform/serial/terminal_line.h"
 
 namespace {

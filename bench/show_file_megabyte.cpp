@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "kit/input/show_file.h"
+#include "tamarack/input/show_file.h"
 #include "tests/support/fake_services.h"
 
 namespace {

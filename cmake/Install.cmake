@@ -10,10 +10,9 @@ set(tamarack_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tamarack)
 
 install(TARGETS ${tamarack_layers} tamarack tamarack_fakes EXPORT TamarackTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
-# Every header of the platform layer (its fakes included, for door authors' tests) and the kit.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/kit
-        DESTINATION ${TAMARACK_INSTALL_INCLUDEDIR} COMPONENT dev
-        FILES_MATCHING PATTERN "*.h")
+# The public headers, tamarack/... (the platform's fakes included, for door authors' tests).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tamarack DESTINATION ${TAMARACK_INSTALL_INCLUDEDIR}
+        COMPONENT dev FILES_MATCHING PATTERN "*.h")
 
 install(EXPORT TamarackTargets NAMESPACE Tamarack:: DESTINATION ${tamarack_cmake_dir}
         COMPONENT dev)

@@ -1,17 +1,22 @@
 # Helpers shared by the folders: every folder's sources are picked up by glob, so adding a
 # file to a folder needs no edit here.
 
-# tamarack_includes(NAME): the kit's include directory for a target and its users, the source
-# tree when built here and TAMARACK_INSTALL_INCLUDEDIR once installed; and C++20, which the
-# headers need.
+# tamarack_includes(NAME): the kit's include directory for a target and its users, include/ of
+# the source tree when built here and TAMARACK_INSTALL_INCLUDEDIR once installed; and C++20,
+# which the headers need.
 function(tamarack_includes name)
   get_target_property(type ${name} TYPE)
   set(scope PUBLIC)
   if(type STREQUAL "INTERFACE_LIBRARY")
     set(scope INTERFACE)
   endif()
-  target_include_directories(${name} ${scope} $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+  # Users see the public headers (include/tamarack/...) only; the kit's own sources also see
+  # the internal headers beside them.
+  target_include_directories(${name} ${scope} $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                              $<INSTALL_INTERFACE:${TAMARACK_INSTALL_INCLUDEDIR}>)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  endif()
   target_compile_features(${name} ${scope} cxx_std_20)
   add_library(Tamarack::${name} ALIAS ${name})
 endfunction()

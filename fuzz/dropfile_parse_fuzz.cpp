@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/base/failure.h"
+#include "tamarack/base/failure.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/door32_sys.h"

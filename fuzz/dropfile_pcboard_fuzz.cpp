@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/base/door.h"
+#include "tamarack/base/door.h"
 #include "kit/dropfiles/pcboard.h"
 #include "platform/files.h"
 #include "tests/support/fake_services.h"

@@ -1,5 +1,5 @@
 // DOS-style names resolved once per run.
-#include "platform/path_resolver.h"
+#include "tamarack/platform/path_resolver.h"
 
 #include <dirent.h>
 #include <fcntl.h>

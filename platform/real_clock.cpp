@@ -1,5 +1,5 @@
 // The Linux clock.
-#include "platform/real_clock.h"
+#include "tamarack/platform/real_clock.h"
 
 #include <poll.h>
 #include <time.h>

@@ -1,5 +1,5 @@
 // Assembling the real platform.
-#include "platform/real_platform.h"
+#include "tamarack/platform/real_platform.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "platform/screen/terminal_fd.h"
-#include "platform/system.h"
+#include "tamarack/platform/system.h"
 
 namespace tamarack::platform {
 namespace {

@@ -2,14 +2,14 @@
 // (BULLET1.TXT to BULLET3.TXT) a page at a time; Q returns to the BBS.
 #include <string>
 
-#include "kit/base/values.h"
-#include "kit/core/door_exit.h"
-#include "kit/core/door_start.h"
-#include "kit/core/run_real_door.h"
-#include "kit/display/colour.h"
-#include "kit/display/output.h"
-#include "kit/input/get_key.h"
-#include "kit/input/show_file.h"
+#include "tamarack/base/values.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/core/run_real_door.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/output.h"
+#include "tamarack/input/get_key.h"
+#include "tamarack/input/show_file.h"
 
 int main(int argc, char** argv) {
   auto body = [](tamarack::Door& door) {

@@ -2,12 +2,12 @@
 // goodbye, writing the drop file back for the BBS.
 #include <string>
 
-#include "kit/core/door_exit.h"
-#include "kit/core/door_start.h"
-#include "kit/core/run_real_door.h"
-#include "kit/display/colour.h"
-#include "kit/display/output.h"
-#include "kit/input/prompts.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/core/run_real_door.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/output.h"
+#include "tamarack/input/prompts.h"
 
 int main(int argc, char** argv) {
   auto body = [](tamarack::Door& door) {

@@ -1,10 +1,10 @@
 // Parsing the door's command line.
-#include "kit/base/command_line.h"
+#include "tamarack/base/command_line.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "kit/base/values.h"
+#include "tamarack/base/values.h"
 
 namespace tamarack {
 

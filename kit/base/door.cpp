@@ -1,5 +1,5 @@
 // The door context.
-#include "kit/base/door.h"
+#include "tamarack/base/door.h"
 
 namespace tamarack {
 

@@ -1,5 +1,5 @@
 // Mapping operating-system failures onto the kit's error numbers.
-#include "kit/base/failure.h"
+#include "tamarack/base/failure.h"
 
 #include <cerrno>
 #include <new>

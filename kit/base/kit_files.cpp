@@ -1,10 +1,10 @@
 // File access for kit routines.
-#include "kit/base/kit_files.h"
+#include "tamarack/base/kit_files.h"
 
 #include <cerrno>
 #include <system_error>
 
-#include "kit/base/failure.h"
+#include "tamarack/base/failure.h"
 #include "platform/files.h"
 
 namespace tamarack {

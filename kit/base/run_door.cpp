@@ -1,10 +1,10 @@
 // The top of every door run.
-#include "kit/base/run_door.h"
+#include "tamarack/base/run_door.h"
 
 #include <exception>
 #include <string>
 
-#include "kit/base/failure.h"
+#include "tamarack/base/failure.h"
 
 namespace tamarack {
 

@@ -1,5 +1,5 @@
 // The clock helpers.
-#include "kit/base/timekeeping.h"
+#include "tamarack/base/timekeeping.h"
 
 #include <array>
 #include <cstdio>

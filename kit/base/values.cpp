@@ -1,5 +1,5 @@
 // Text and number helpers.
-#include "kit/base/values.h"
+#include "tamarack/base/values.h"
 
 #include <cmath>
 #include <cstdlib>

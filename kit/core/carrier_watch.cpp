@@ -1,17 +1,17 @@
 // The carrier watch and the time limits.
-#include "kit/core/carrier_watch.h"
+#include "tamarack/core/carrier_watch.h"
 
 #include <algorithm>
 #include <string>
 
-#include "kit/base/failure.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
-#include "kit/core/door_exit.h"
-#include "kit/core/door_start.h"
-#include "kit/display/colour.h"
-#include "kit/display/error_report.h"
-#include "kit/display/output.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/error_report.h"
+#include "tamarack/display/output.h"
 
 namespace tamarack {
 namespace {

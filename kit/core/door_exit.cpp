@@ -1,14 +1,14 @@
 // Shutdown and return to the BBS.
-#include "kit/core/door_exit.h"
+#include "tamarack/core/door_exit.h"
 
 #include <string>
 
-#include "kit/base/failure.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
-#include "kit/core/door_start.h"
-#include "kit/display/error_report.h"
-#include "kit/display/output.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/display/error_report.h"
+#include "tamarack/display/output.h"
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
 

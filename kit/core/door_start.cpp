@@ -1,15 +1,15 @@
 // Start-up and configuration.
-#include "kit/core/door_exit.h"
-#include "kit/core/carrier_watch.h"
-#include "kit/core/door_start.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/door_start.h"
 
-#include "kit/base/command_line.h"
-#include "kit/base/drop_file_type.h"
-#include "kit/base/failure.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
-#include "kit/display/colour.h"
-#include "kit/display/error_report.h"
+#include "tamarack/base/command_line.h"
+#include "tamarack/base/drop_file_type.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/error_report.h"
 #include "kit/dropfiles/dispatch.h"
 
 namespace tamarack {

@@ -1,14 +1,14 @@
 // The real platform's door main.
-#include "kit/core/run_real_door.h"
+#include "tamarack/core/run_real_door.h"
 
 #include <iostream>
 #include <string>
 
-#include "kit/base/command_line.h"
-#include "kit/base/run_door.h"
-#include "kit/base/version.h"
-#include "kit/display/error_report.h"
-#include "platform/real_platform.h"
+#include "tamarack/base/command_line.h"
+#include "tamarack/base/run_door.h"
+#include "tamarack/base/version.h"
+#include "tamarack/display/error_report.h"
+#include "tamarack/platform/real_platform.h"
 #include "platform/signals.h"
 
 namespace tamarack {

@@ -1,13 +1,13 @@
 // Colour sequences and clearing.
-#include "kit/display/colour.h"
+#include "tamarack/display/colour.h"
 
 #include <array>
 #include <string_view>
 
-#include "kit/base/failure.h"
-#include "kit/display/error_report.h"
-#include "kit/display/output.h"
-#include "kit/display/status_bar.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/display/error_report.h"
+#include "tamarack/display/output.h"
+#include "tamarack/display/status_bar.h"
 
 namespace tamarack {
 namespace {

@@ -1,15 +1,15 @@
 // Run-time error reporting and the error log.
-#include "kit/display/error_report.h"
+#include "tamarack/display/error_report.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
 
-#include "kit/base/kit_files.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
-#include "kit/display/screen_primitives.h"
+#include "tamarack/base/kit_files.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
+#include "tamarack/display/screen_primitives.h"
 
 namespace tamarack {
 namespace {

@@ -5,16 +5,16 @@
 // scan point never changes again: each opening marker becomes ESC "[0m" and the region's
 // colour, each closing marker ESC "[0m" and the call's colour, and a marker is an opening one
 // when a later occurrence of the same character exists (that occurrence is its closing one).
-#include "kit/display/output.h"
+#include "tamarack/display/output.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "kit/base/values.h"
-#include "kit/display/colour.h"
-#include "kit/display/error_report.h"
+#include "tamarack/base/values.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/error_report.h"
 
 namespace tamarack {
 namespace {

@@ -1,6 +1,6 @@
 // Local screen primitives: they work on the emulated screen as the PC's video BIOS calls do
 // (cursor, write character and attribute, teletype) and never touch the caller's line.
-#include "kit/display/screen_primitives.h"
+#include "tamarack/display/screen_primitives.h"
 
 #include "kit/display/font8x8.h"
 

@@ -1,13 +1,13 @@
 // The screen repaint.
-#include "kit/display/screen_restore.h"
+#include "tamarack/display/screen_restore.h"
 
 #include <string>
 
-#include "kit/base/failure.h"
-#include "kit/display/colour.h"
-#include "kit/display/error_report.h"
-#include "kit/display/output.h"
-#include "kit/display/screen_primitives.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/error_report.h"
+#include "tamarack/display/output.h"
+#include "tamarack/display/screen_primitives.h"
 
 namespace tamarack {
 namespace {

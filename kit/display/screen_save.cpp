@@ -1,10 +1,10 @@
 // The screen save.
-#include "kit/display/screen_save.h"
+#include "tamarack/display/screen_save.h"
 
 #include <algorithm>
 
-#include "kit/base/failure.h"
-#include "kit/base/locations.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
 
 namespace tamarack {
 

@@ -1,15 +1,15 @@
 // The sysop's status bar and help line, drawn straight into the local screen model.
-#include "kit/display/status_bar.h"
+#include "tamarack/display/status_bar.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "kit/base/drop_file_type.h"
-#include "kit/base/failure.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
-#include "kit/display/error_report.h"
+#include "tamarack/base/drop_file_type.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
+#include "tamarack/display/error_report.h"
 
 namespace tamarack {
 namespace {

@@ -1,9 +1,9 @@
 // CHAIN.TXT reader.
 #include "kit/dropfiles/chain_txt.h"
 
-#include "kit/base/failure.h"
-#include "kit/base/locations.h"
-#include "kit/base/values.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/common.h"
 
 namespace tamarack {

@@ -3,10 +3,10 @@
 
 #include <type_traits>
 
-#include "kit/base/failure.h"
-#include "kit/base/kit_files.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/kit_files.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
 #include "platform/files.h"
 
 namespace tamarack {

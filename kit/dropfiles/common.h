@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "kit/base/door.h"
-#include "kit/base/failure.h"
+#include "tamarack/base/door.h"
+#include "tamarack/base/failure.h"
 #include "kit/dropfiles/formats.h"
 
 namespace tamarack {

@@ -1,10 +1,10 @@
 // The door configuration file.
 #include "kit/dropfiles/config.h"
 
-#include "kit/base/failure.h"
-#include "kit/base/kit_files.h"
-#include "kit/base/locations.h"
-#include "kit/base/values.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/kit_files.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 
 namespace tamarack {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/base/door.h"
+#include "tamarack/base/door.h"
 
 namespace tamarack {
 

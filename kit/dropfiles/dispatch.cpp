@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit/base/locations.h"
+#include "tamarack/base/locations.h"
 #include "kit/dropfiles/config.h"
 #include "kit/dropfiles/formats.h"
 

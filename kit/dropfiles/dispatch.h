@@ -1,8 +1,8 @@
 // The door configuration file and the choice of drop-file reader and writer.
 #pragma once
 
-#include "kit/base/door.h"
-#include "kit/base/failure.h"
+#include "tamarack/base/door.h"
+#include "tamarack/base/failure.h"
 
 namespace tamarack {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "kit/base/locations.h"
-#include "kit/base/values.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/common.h"
 
 namespace tamarack {

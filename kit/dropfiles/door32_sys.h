@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "kit/base/door.h"
+#include "tamarack/base/door.h"
 #include "kit/dropfiles/common.h"
 
 namespace tamarack {

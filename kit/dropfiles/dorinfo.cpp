@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "kit/base/failure.h"
-#include "kit/base/locations.h"
-#include "kit/base/values.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "platform/files.h"
 

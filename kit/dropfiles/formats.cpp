@@ -4,8 +4,8 @@
 #include <array>
 #include <type_traits>
 
-#include "kit/base/locations.h"
-#include "kit/base/values.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/door32_sys.h"

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/base/door.h"
-#include "kit/base/drop_file_type.h"
-#include "kit/base/failure.h"
+#include "tamarack/base/door.h"
+#include "tamarack/base/drop_file_type.h"
+#include "tamarack/base/failure.h"
 
 namespace tamarack {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
-#include "kit/base/failure.h"
-#include "kit/base/locations.h"
-#include "kit/base/values.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "kit/dropfiles/config.h"
 #include "platform/files.h"

@@ -2,10 +2,10 @@
 // door. The bytes of each record are handled in pcboard_records.cpp.
 #include "kit/dropfiles/pcboard.h"
 
-#include "kit/base/kit_files.h"
-#include "kit/base/locations.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
+#include "tamarack/base/kit_files.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "kit/dropfiles/formats.h"
 #include "kit/dropfiles/pcboard_io.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/base/door.h"
-#include "kit/base/failure.h"
+#include "tamarack/base/door.h"
+#include "tamarack/base/failure.h"
 
 namespace tamarack {
 

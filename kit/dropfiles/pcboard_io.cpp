@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
-#include "kit/base/failure.h"
-#include "kit/base/kit_files.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/kit_files.h"
 #include "platform/files.h"
 
 namespace tamarack {

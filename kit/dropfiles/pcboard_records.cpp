@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "kit/base/values.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/byte_order.h"
 #include "kit/dropfiles/formats.h"
 #include "kit/dropfiles/pcboard.h"

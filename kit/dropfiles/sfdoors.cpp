@@ -1,9 +1,9 @@
 // SFDOORS.DAT reader and writer.
 #include "kit/dropfiles/sfdoors.h"
 
-#include "kit/base/failure.h"
-#include "kit/base/locations.h"
-#include "kit/base/values.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "platform/files.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/base/door.h"
+#include "tamarack/base/door.h"
 #include "kit/dropfiles/common.h"
 
 namespace tamarack {

@@ -1,9 +1,9 @@
 // TRIBBS.SYS reader and writer.
 #include "kit/dropfiles/tribbs.h"
 
-#include "kit/base/failure.h"
-#include "kit/base/locations.h"
-#include "kit/base/values.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "platform/files.h"
 

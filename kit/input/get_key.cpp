@@ -1,37 +1,41 @@
 // The input engine.
-#include "kit/input/get_key.h"
+#include "tamarack/input/get_key.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "kit/base/failure.h"
-#include "kit/base/timekeeping.h"
-#include "kit/core/carrier_watch.h"
-#include "kit/core/door_start.h"
-#include "kit/display/error_report.h"
-#include "kit/display/output.h"
-#include "kit/display/screen_primitives.h"
-#include "kit/display/status_bar.h"
-#include "kit/input/sysop_controls.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/display/error_report.h"
+#include "tamarack/display/output.h"
+#include "tamarack/display/screen_primitives.h"
+#include "tamarack/display/status_bar.h"
+#include "tamarack/input/sysop_controls.h"
 
 namespace tamarack {
 namespace {
 
 constexpr int kBackspace = 8;
 constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kDelete = 127;  // the Backspace key of most terminals
 
-// Cursor-key mode: the caller's cursor keys arrive as these letters.
+// Cursor-key mode: the caller's cursor keys arrive as these letters (the PC's scan codes), or
+// as ANSI's ESC [ A to D (ESC O A to D in application mode), which give the same words.
 struct CursorWord {
   int code;
+  int ansiFinal;
   const char* word;
 };
 constexpr std::array<CursorWord, 4> kCursorWords{{
-    {'H', "UP"},
-    {'P', "DOWN"},
-    {'K', "LEFT"},
-    {'M', "RIGHT"},
+    {'H', 'A', "UP"},
+    {'P', 'B', "DOWN"},
+    {'K', 'D', "LEFT"},
+    {'M', 'C', "RIGHT"},
 }};
 
 // Caller's bytes a pass reads through in one go, at most: a flood costs the reading of it,
@@ -39,10 +43,68 @@ constexpr std::array<CursorWord, 4> kCursorWords{{
 constexpr int kInertRun = 64 * 1024;
 
 // A caller's byte that changes nothing in an input and counts as no activity: a control
-// character other than backspace and Enter, or one above 127 (a NUL is never received).
+// character other than backspace and Enter, or one above 127 (a NUL is never received). DEL
+// is a backspace.
 bool Inert(int c) {
   return (c > 0 && c < 32 && c != kBackspace && c != kEnter) || c > 127;
 }
+
+// The escape sequences of the caller's terminal: ESC [ parameters final (Delete's ESC [ 3 ~,
+// Home, function keys...) and ESC O final. Their bytes are dropped, so none of them is typed;
+// in cursor-key mode a plain cursor key gives its letter from kCursorWords. A byte that cannot
+// go on with a sequence ends it and counts as itself (ESC x types x, ESC CR is an Enter); so
+// does the byte after an ESC that comes kSequenceGapMs or more later.
+class CallerEscapes {
+ public:
+  // What a dropped byte counts as: a byte that changes nothing.
+  static constexpr int kDropped = kEsc;
+
+  int Filter(int c, platform::Clock& clock, bool cursorKeys) {
+    if (c == 0 || (state_ == State::kGround && c != kEsc)) return c;
+    const std::int64_t now = clock.NowMs();
+    if (state_ != State::kGround && now - lastMs_ >= kSequenceGapMs) state_ = State::kGround;
+    lastMs_ = now;
+    switch (state_) {
+      case State::kGround:
+        if (c == kEsc) state_ = State::kEscape;
+        return c;
+      case State::kEscape:
+        if (c == kEsc) return kDropped;  // ESC ESC: the second one may start a sequence
+        state_ = State::kGround;
+        if (c == '[' || c == 'O') {
+          state_ = c == '[' ? State::kCsi : State::kSs3;
+          length_ = 0;
+          return kDropped;
+        }
+        return c;
+      case State::kCsi:
+        if (c >= 0x20 && c <= 0x3F && length_ < kMaxSequence) {
+          ++length_;  // parameters and intermediates
+          return kDropped;
+        }
+        [[fallthrough]];
+      case State::kSs3:
+        state_ = State::kGround;
+        if (c < 0x40 || c > 0x7E) return c;
+        for (const CursorWord& w : kCursorWords) {
+          if (cursorKeys && length_ == 0 && c == w.ansiFinal) return w.code;
+        }
+        return kDropped;
+    }
+    return c;
+  }
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kSs3 };
+  // A terminal sends a sequence in one piece: a pause this long ends it.
+  static constexpr std::int64_t kSequenceGapMs = 1000;
+  // Parameter bytes a sequence may have before it is taken as no sequence at all.
+  static constexpr int kMaxSequence = 16;
+
+  State state_ = State::kGround;
+  int length_ = 0;  // parameter and intermediate bytes so far (kCsi)
+  std::int64_t lastMs_ = 0;
+};
 
 // One GetKey call: its own line table, so the chat's nested call keeps the outer one intact.
 class LineInput {
@@ -96,7 +158,7 @@ class LineInput {
     door_.CheckEvents();
     RefreshStatus();
     if (r_.localMode == 0 && door_.io.line.CarrierLost()) CarrierCheck(door_);
-    int remote = r_.localMode == 0 ? door_.io.line.ReadChar() : 0;
+    int remote = r_.localMode == 0 ? ReadCaller() : 0;
     if (Inert(remote)) remote = SkipInert(remote);
     if (r_.exitOnCarrierLoss == 0 && r_.carrierLost == 1) return Step::kReturn;
     const std::string key = door_.io.keyboard.ReadKey();
@@ -112,7 +174,7 @@ class LineInput {
       }
     }
     if (closing) {
-    } else if (remote == kBackspace || code == kBackspace) {
+    } else if (remote == kBackspace || remote == kDelete || code == kBackspace) {
       Backspace();
     } else if (remote == kEnter || code == kEnter) {
       closing = true;
@@ -157,9 +219,13 @@ class LineInput {
   // keeps the pass to the one byte, so that it meets the same caller's byte it always did.
   int SkipInert(int remote) {
     if (door_.io.keyboard.InputReady()) return remote;
-    platform::SerialLine& line = door_.io.line;
-    for (int n = 1; n < kInertRun && Inert(remote); ++n) remote = line.ReadChar();
+    for (int n = 1; n < kInertRun && Inert(remote); ++n) remote = ReadCaller();
     return remote;
+  }
+
+  // The caller's next byte as the input sees it (escape sequences taken out), 0 for none.
+  int ReadCaller() {
+    return escapes_.Filter(door_.io.line.ReadChar(), door_.io.clock, r_.cursorKeyMode == 1);
   }
 
   // The bar is redrawn once in each second that is a multiple of 30.
@@ -302,6 +368,7 @@ class LineInput {
   const int maxLength_;
   const Long timeoutSeconds_;
   const int fg_, bg_, autoReturn_, echo_;
+  CallerEscapes escapes_;
   std::vector<Slot> slots_;
   std::size_t earlierLength_ = 0;
   std::size_t blankFreeLength_ = 0;  // how much of lastInput is known to hold no blank

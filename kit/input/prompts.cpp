@@ -1,11 +1,11 @@
 // The continue prompts.
-#include "kit/input/prompts.h"
+#include "tamarack/input/prompts.h"
 
-#include "kit/base/failure.h"
-#include "kit/display/colour.h"
-#include "kit/display/error_report.h"
-#include "kit/display/output.h"
-#include "kit/input/get_key.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/error_report.h"
+#include "tamarack/display/output.h"
+#include "tamarack/input/get_key.h"
 
 namespace tamarack {
 namespace {

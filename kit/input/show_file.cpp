@@ -1,18 +1,18 @@
 // The text file display.
-#include "kit/input/show_file.h"
+#include "tamarack/input/show_file.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "kit/base/failure.h"
-#include "kit/base/kit_files.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
-#include "kit/display/colour.h"
-#include "kit/display/error_report.h"
-#include "kit/display/output.h"
-#include "kit/input/prompts.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/kit_files.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/error_report.h"
+#include "tamarack/display/output.h"
+#include "tamarack/input/prompts.h"
 #include "platform/files.h"
 
 namespace tamarack {

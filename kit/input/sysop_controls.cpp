@@ -1,22 +1,22 @@
 // The sysop's hot keys.
-#include "kit/input/sysop_controls.h"
+#include "tamarack/input/sysop_controls.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "kit/core/door_exit.h"
-#include "kit/core/door_start.h"
-#include "kit/display/screen_restore.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
-#include "kit/display/colour.h"
-#include "kit/display/output.h"
-#include "kit/display/screen_save.h"
-#include "kit/display/status_bar.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/display/screen_restore.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/output.h"
+#include "tamarack/display/screen_save.h"
+#include "tamarack/display/status_bar.h"
 #include "kit/dropfiles/formats.h"
-#include "kit/input/get_key.h"
-#include "kit/input/prompts.h"
+#include "tamarack/input/get_key.h"
+#include "tamarack/input/prompts.h"
 
 namespace tamarack {
 namespace {

@@ -1,5 +1,5 @@
 // The ANSI console driver of the console device: parse, then act on the screen model.
-#include "platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/ansi_console.h"
 
 #include <algorithm>
 #include <utility>

@@ -54,6 +54,29 @@ constexpr char kAscii[] =
     "aBGpSsmtFTOd8fen=+><()/~o..Vn2# ";  // E0
 static_assert(sizeof kAscii == 257);
 
+// Each glyph in UTF-8, worked out once from kGlyphs (none is above U+FFFF).
+struct Utf8Glyph {
+  char bytes[3];
+  std::uint8_t size;
+};
+constexpr std::array<Utf8Glyph, 256> kUtf8 = [] {
+  std::array<Utf8Glyph, 256> table{};
+  for (std::size_t code = 0; code < 256; ++code) {
+    const char32_t u = kGlyphs[code];
+    Utf8Glyph& g = table[code];
+    if (u < 0x80) {
+      g = {{static_cast<char>(u)}, 1};
+    } else if (u < 0x800) {
+      g = {{static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))}, 2};
+    } else {
+      g = {{static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (u & 0x3F))},
+           3};
+    }
+  }
+  return table;
+}();
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t code) {
@@ -71,6 +94,10 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
     if (kGlyphs[code] == u) return static_cast<std::uint8_t>(code);
   }
   return std::nullopt;
+}
+
+std::string_view Cp437ToUtf8(std::uint8_t code) {
+  return {kUtf8[code].bytes, kUtf8[code].size};
 }
 
 void AppendUtf8(std::string& out, char32_t u) {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/screen/cp437.h"
-#include "platform/screen/pc_keys.h"
+#include "tamarack/platform/screen/pc_keys.h"
 
 namespace tamarack::platform {
 namespace {

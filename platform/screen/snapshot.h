@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/screen/screen_view.h"
-#include "platform/screen/text_screen.h"
+#include "tamarack/platform/screen/screen_view.h"
+#include "tamarack/platform/screen/text_screen.h"
 
 namespace tamarack::platform {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/screen/screen_view.h"
+#include "tamarack/platform/keyboard.h"
+#include "tamarack/platform/screen/screen_view.h"
 #include "platform/screen/terminal_fd.h"
-#include "platform/system.h"
+#include "tamarack/platform/system.h"
 
 namespace tamarack::platform {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "tamarack/platform/keyboard.h"
 #include "platform/screen/terminal_fd.h"
 
 namespace tamarack::platform {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/screen_view.h"
+#include "tamarack/platform/screen/screen_view.h"
 #include "platform/screen/terminal_fd.h"
-#include "platform/screen/text_screen.h"
+#include "tamarack/platform/screen/text_screen.h"
 
 namespace tamarack::platform {
 

@@ -1,5 +1,5 @@
 // The emulated PC text screen model.
-#include "platform/screen/text_screen.h"
+#include "tamarack/platform/screen/text_screen.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial/serial_line.h"
-#include "platform/system.h"
+#include "tamarack/platform/serial/serial_line.h"
+#include "tamarack/platform/system.h"
 
 namespace tamarack::platform {
 

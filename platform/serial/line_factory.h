@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/serial/serial_line.h"
-#include "platform/system.h"
+#include "tamarack/platform/serial/serial_line.h"
+#include "tamarack/platform/system.h"
 
 namespace tamarack::platform {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/base/failure.h"
+#include "tamarack/base/failure.h"
 #include "kit/dropfiles/pcboard_io.h"
 #include "tests/app/door_on_pty.h"
 #include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "kit/base/call_record_fields.h"
+#include "tamarack/base/call_record_fields.h"
 
 namespace tamarack {
 namespace {

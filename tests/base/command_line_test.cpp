@@ -1,5 +1,5 @@
 // The command line in its parts.
-#include "kit/base/command_line.h"
+#include "tamarack/base/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The clock helpers on the fake clock: waits cost no real time and cross midnight.
-#include "kit/base/timekeeping.h"
+#include "tamarack/base/timekeeping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The numeric value of a text and its rounding into the record's fields.
-#include "kit/base/values.h"
+#include "tamarack/base/values.h"
 
 #include <gtest/gtest.h>
 

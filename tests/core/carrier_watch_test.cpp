@@ -1,11 +1,11 @@
 // The carrier watch and the time limits, on a remote call over the recording line.
-#include "kit/core/carrier_watch.h"
+#include "tamarack/core/carrier_watch.h"
 
 #include <gtest/gtest.h>
 
-#include "kit/base/timekeeping.h"
-#include "kit/core/door_start.h"
-#include "kit/display/status_bar.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/display/status_bar.h"
 #include "tests/support/fake_door.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Shutdown on a remote call: farewell lines, the hang-up exit and its exit codes.
 #include <gtest/gtest.h>
 
-#include "kit/core/door_exit.h"
-#include "kit/core/door_start.h"
-#include "kit/display/status_bar.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/display/status_bar.h"
 #include "tests/support/fake_door.h"
 
 namespace {

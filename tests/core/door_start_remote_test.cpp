@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/door_start.h"
+#include "tamarack/core/door_start.h"
 #include "platform/files.h"
 #include "tests/support/fake_door.h"
 

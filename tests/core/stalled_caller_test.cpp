@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "kit/base/timekeeping.h"
-#include "kit/core/door_exit.h"
-#include "kit/core/carrier_watch.h"
-#include "kit/core/door_start.h"
-#include "kit/display/status_bar.h"
-#include "kit/input/prompts.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/display/status_bar.h"
+#include "tamarack/input/prompts.h"
 #include "platform/files.h"
 #include "tests/support/fake_door.h"
 

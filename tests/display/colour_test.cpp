@@ -1,5 +1,5 @@
 // AnsiColour, ClearScreen and ClrEol: the sequences to the byte and where the cursors end.
-#include "kit/display/colour.h"
+#include "tamarack/display/colour.h"
 
 #include <gtest/gtest.h>
 

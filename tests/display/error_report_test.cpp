@@ -1,6 +1,6 @@
 // ErrorReport and the module catch-alls: the TAMRAK.ERR line to the byte, the local screen,
 // the pause, the fallback when the log cannot be written, and the location codes reported.
-#include "kit/display/error_report.h"
+#include "tamarack/display/error_report.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "kit/display/colour.h"
-#include "kit/display/output.h"
-#include "kit/display/status_bar.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/output.h"
+#include "tamarack/display/status_bar.h"
 #include "tests/support/fake_door.h"
 
 namespace tamarack {

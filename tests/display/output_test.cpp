@@ -1,5 +1,5 @@
 // PrintAt and NewLines: the caller's bytes to the byte, the tracked cursor, the local copy.
-#include "kit/display/output.h"
+#include "tamarack/display/output.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/display/colour.h"
+#include "tamarack/display/colour.h"
 #include "tests/display/remote_caller.h"
 
 namespace tamarack {

@@ -1,6 +1,6 @@
 // The status bar and help line: golden rows 24 and 25 (text and attributes) and the time
 // accounting the drop-file writers store.
-#include "kit/display/status_bar.h"
+#include "tamarack/display/status_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/base/call_record.h"
+#include "tamarack/base/call_record.h"
 
 namespace tamarack::testing {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/base/values.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/dispatch.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "kit/base/values.h"
+#include "tamarack/base/values.h"
 #include "kit/dropfiles/pcboard.h"
 #include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"
 #include "tests/support/fake_door.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/base/door.h"
-#include "kit/base/failure.h"
+#include "tamarack/base/door.h"
+#include "tamarack/base/failure.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/dispatch.h"
@@ -22,8 +22,8 @@
 #include "kit/dropfiles/tribbs.h"
 #include "kit/dropfiles/userinfo.h"
 #include "platform/files.h"
-#include "platform/screen/ansi_console.h"
-#include "platform/screen/screen_view.h"
+#include "tamarack/platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/screen_view.h"
 #include "tests/support/fake_services.h"
 
 namespace tamarack::fuzzing {

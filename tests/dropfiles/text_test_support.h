@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "kit/base/call_record_fields.h"
-#include "kit/base/failure.h"
+#include "tamarack/base/call_record_fields.h"
+#include "tamarack/base/failure.h"
 #include "platform/files.h"
 #include "tests/support/fake_door.h"
 

@@ -1,13 +1,15 @@
 // The input engine on fakes: what either side types, edits and ends; the watches that run
 // while it waits; the wait itself.
-#include "kit/input/get_key.h"
+#include "tamarack/input/get_key.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "kit/input/sysop_controls.h"
+#include "platform/serial/charset_line.h"
+#include "tamarack/input/sysop_controls.h"
 #include "tests/input/caller.h"
 
 namespace {
@@ -41,6 +43,24 @@ const std::vector<TypedCase> kTypedCases = {
     {"AutoReturnAtMaxLength", 2, 1, "xyz", "xy", 0},
     {"OneKeyEndsTheContinuePrompt", 1, 1, "e", "e", 0},
     {"EnterEndsTheContinuePrompt", 1, 1, "\r", "", 0},
+    // Backspace keys and the escape sequences of modern terminals.
+    {"DeleteCodeErases", 0, 0,
+     "ab\x7f"
+     "c\r",
+     "ac", 0},
+    {"DeleteCodeOnEmpty", 0, 0, "\x7f\x7fx\r", "x", 0},
+    {"BackspaceAndDeleteCodeMixed", 0, 0, "abcd\b\x7f\r", "ab", 0},
+    {"DeleteKeyTypesNothing", 0, 0, "ab\x1b[3~c\r", "abc", 0},
+    {"CursorKeysTypeNothing", 0, 0, "a\x1b[D\x1b[Cb\x1bOAc\r", "abc", 0},
+    {"FunctionKeysTypeNothing", 0, 0, "a\x1bOPb\x1b[15~c\x1b[1;5Hd\r", "abcd", 0},
+    {"PasteMarksTypeNothing", 0, 0, "\x1b[200~hi\x1b[201~\r", "hi", 0},
+    {"EscapeThenALetterTypesIt", 0, 0, "a\x1bxb\r", "axb", 0},
+    {"EscapeThenEnterEnds", 0, 0, "a\x1b\rb\r", "a", 0},
+    {"EnterInsideASequenceEnds", 0, 0, "a\x1b[3\r", "a", 0},
+    {"BackspaceInsideASequenceErases", 0, 0, "ab\x1b[\x7f\r", "a", 0},
+    {"EscapeTwiceThenASequence", 0, 0, "a\x1b\x1b[Ab\r", "ab", 0},
+    {"OverlongSequenceIsNone", 0, 0, "\x1b[11111111111111111x\r", "1x", 0},
+    {"DeleteKeyDoesNotAnswerTheContinuePrompt", 1, 1, "\x1b[3~\r", "", 0},
 };
 
 class TypedInput : public ::testing::TestWithParam<TypedCase> {};
@@ -56,6 +76,69 @@ TEST_P(TypedInput, GivesTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(GetKey, TypedInput, ::testing::ValuesIn(kTypedCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST(GetKey, DeleteCodeErasesOnBothScreens) {
+  Caller f;
+  f.line.Receive("abc\x7f\r");
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, "ab");
+  EXPECT_NE(f.line.sent.find("\b \b"), std::string::npos);
+  EXPECT_EQ(f.line.sent.find('\x7f'), std::string::npos);
+  EXPECT_EQ(f.Row(1).substr(0, 4), "ab  ");
+}
+
+// A terminal sends a sequence in one piece: an ESC a second before the next byte is a key of
+// its own, and what follows is typed.
+TEST(GetKey, AnEscapeLongBeforeTheNextByteStartsNoSequence) {
+  Caller f;
+  f.line.Receive("a\x1b");
+  f.line.Receive("[A", 1000);
+  f.line.Receive("\x1b[", 100);
+  f.line.Receive("Bc\r", 999);
+  GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+  EXPECT_EQ(f.door.record.lastInput, "a[Ac");
+}
+
+// What the caller's line gives the input for each line end: one Enter, whether the LF comes
+// in the same read or a later one; the next input is typed as ever. Through the line the door
+// reads the caller on (the caller's conventions applied) every line end counts; the bare line
+// below them gives CR LF and CR NUL as one Enter too, and a lone LF is nothing there.
+TEST(GetKey, EveryLineEndIsOneEnter) {
+  struct Case {
+    const char* name;
+    std::string end;
+    bool bareToo;  // also on the line without the caller's conventions
+  };
+  const Case cases[] = {
+      {"Cr", "\r", true},
+      {"CrLf", "\r\n", true},
+      {"CrNul", std::string("\r\0", 2), true},
+      {"Lf", "\n", false},
+  };
+  for (const Case& c : cases) {
+    for (const bool conventions : {true, false}) {
+      if (!conventions && !c.bareToo) continue;
+      Caller f;
+      auto inner = std::make_unique<tamarack::platform::RecordingLine>(f.clock);
+      tamarack::platform::RecordingLine& wire = conventions ? *inner : f.line;
+      tamarack::platform::CharsetLine charset(f.system, std::move(inner),
+                                              tamarack::platform::Charset::kCp437);
+      tamarack::Door door(tamarack::Services{
+          f.clock, f.screen, f.console, f.view, f.keyboard,
+          conventions ? static_cast<tamarack::platform::SerialLine&>(charset) : f.line, f.system});
+      door.record = f.door.record;
+      if (conventions) charset.Open({});
+      for (char ch : c.end) wire.Receive(std::string(1, ch), 500);  // each in a read of its own
+      wire.Receive("abc\r", 500);
+      std::vector<std::string> inputs;
+      for (int i = 0; i < 2; ++i) {
+        GetKey(door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+        inputs.push_back(door.record.lastInput);
+      }
+      EXPECT_EQ(inputs, (std::vector<std::string>{"", "abc"})) << c.name << " " << conventions;
+    }
+  }
+}
 
 TEST(GetKey, EchoesLiterallyOnBothScreensAndEndsTheLine) {
   Caller f;
@@ -398,7 +481,10 @@ TEST(GetKey, CursorKeyModeGivesWords) {
   };
   for (const Case& c : {Case{false, "H", "UP"}, Case{false, "P", "DOWN"}, Case{false, "K", "LEFT"},
                         Case{false, "M", "RIGHT"}, Case{true, Caller::Extended(0x4800), "UP"},
-                        Case{true, Caller::Extended(0x4D00), "RIGHT"}}) {
+                        Case{true, Caller::Extended(0x4D00), "RIGHT"}, Case{false, "\x1b[A", "UP"},
+                        Case{false, "\x1b[B", "DOWN"}, Case{false, "\x1b[C", "RIGHT"},
+                        Case{false, "\x1b[D", "LEFT"}, Case{false, "\x1bOA", "UP"},
+                        Case{false, "\x1b[3~\x1b[1;5DH", "UP"}}) {
     Caller f;
     f.door.record.cursorKeyMode = 1;
     if (c.local) {

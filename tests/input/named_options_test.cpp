@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "kit/core/door_exit.h"
-#include "kit/display/output.h"
-#include "kit/input/get_key.h"
-#include "kit/input/show_file.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/display/output.h"
+#include "tamarack/input/get_key.h"
+#include "tamarack/input/show_file.h"
 #include "tests/input/caller.h"
 
 namespace {

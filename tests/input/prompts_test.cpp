@@ -1,12 +1,12 @@
 // The continue prompts: what answers them, where they are drawn and where the text goes on.
-#include "kit/input/prompts.h"
+#include "tamarack/input/prompts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kit/display/output.h"
+#include "tamarack/display/output.h"
 #include "tests/input/caller.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // The screen save and the repaint: the copy of the local screen, one PrintAt per run of equally
 // coloured cells, and the repainted screen on both sides equal to the saved one.
-#include "kit/display/screen_save.h"
+#include "tamarack/display/screen_save.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kit/base/failure.h"
-#include "kit/display/screen_restore.h"
-#include "platform/screen/ansi_console.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/display/screen_restore.h"
+#include "tamarack/platform/screen/ansi_console.h"
 #include "tests/input/caller.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The text file display: classification, paging with its prompt, the three display modes, the
 // missing file.
-#include "kit/input/show_file.h"
+#include "tamarack/input/show_file.h"
 
 #include <gtest/gtest.h>
 

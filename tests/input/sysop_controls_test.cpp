@@ -1,6 +1,6 @@
 // The sysop's hot keys, pressed while the input engine waits: adjustments, toggles, the local
 // display, the exit key, the shell and the chat.
-#include "kit/input/sysop_controls.h"
+#include "tamarack/input/sysop_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/display/output.h"
-#include "kit/display/status_bar.h"
-#include "kit/input/get_key.h"
-#include "kit/input/prompts.h"
+#include "tamarack/display/output.h"
+#include "tamarack/display/status_bar.h"
+#include "tamarack/input/get_key.h"
+#include "tamarack/input/prompts.h"
 #include "tests/input/caller.h"
 
 namespace {

@@ -17,7 +17,7 @@ expect marigold usr/bin/marigold usr/bin/tamarack-dropfile usr/share/marigold/sa
   'usr/share/marigold/sample/mari!.scr' usr/share/doc/marigold/LICENSE usr/share/doc/marigold/README.md \
   usr/share/man/man1/marigold.1 usr/share/doc/marigold/boards/README.md
 lib=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-expect libtamarack-dev usr/include/tamarack/kit/base/door.h usr/include/tamarack/platform/system.h \
+expect libtamarack-dev usr/include/tamarack/base/door.h usr/include/tamarack/platform/system.h \
   "$lib/libtamarack_platform.a" "$lib/libtamarack_input.a" "$lib/cmake/Tamarack/TamarackConfig.cmake" \
   "$lib/pkgconfig/tamarack.pc"
 # The programs' shared libraries are named in the package's dependencies.

@@ -34,7 +34,7 @@ if(MODE STREQUAL "installed")
   set(prefix ${WORK}/prefix)
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
   foreach(f bin/marigold bin/tamarack-dropfile
-            ${INCLUDEDIR}/tamarack/kit/base/door.h ${INCLUDEDIR}/tamarack/platform/system.h
+            ${INCLUDEDIR}/tamarack/base/door.h ${INCLUDEDIR}/tamarack/platform/system.h
             ${INCLUDEDIR}/tamarack/platform/fake/fake_clock.h
             ${LIBDIR}/libtamarack_platform.a ${LIBDIR}/libtamarack_input.a
             ${LIBDIR}/cmake/Tamarack/TamarackConfig.cmake ${LIBDIR}/pkgconfig/tamarack.pc

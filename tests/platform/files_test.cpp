@@ -9,8 +9,8 @@
 #include <functional>
 #include <system_error>
 
-#include "kit/base/failure.h"
-#include "kit/base/kit_files.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/kit_files.h"
 #include "tests/support/fake_door.h"
 
 namespace {

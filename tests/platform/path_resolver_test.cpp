@@ -1,6 +1,6 @@
 // DOS names resolved once per run: the same answers as ResolveDosPath on a real directory, and
 // each directory listed at most once, counted through the seam.
-#include "platform/path_resolver.h"
+#include "tamarack/platform/path_resolver.h"
 
 #include <gtest/gtest.h>
 

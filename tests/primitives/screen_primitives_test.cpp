@@ -1,5 +1,5 @@
 // Big block letters, attribute packing and the local backspace on the emulated screen.
-#include "kit/display/screen_primitives.h"
+#include "tamarack/display/screen_primitives.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Transcripts for the console device's ANSI driver: push bytes, then check cells, attributes
 // and the cursor. Every case is also fed split at each byte boundary and byte by byte.
-#include "platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/ansi_console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/screen/text_screen.h"
+#include "tamarack/platform/screen/text_screen.h"
 
 namespace tamarack::platform {
 namespace {

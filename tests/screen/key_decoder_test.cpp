@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen/pc_keys.h"
+#include "tamarack/platform/screen/pc_keys.h"
 
 namespace tamarack::platform {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/ansi_console.h"
 #include "platform/screen/key_decoder.h"
-#include "platform/screen/text_screen.h"
+#include "tamarack/platform/screen/text_screen.h"
 
 namespace tamarack::fuzzing {
 

@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
-#include "kit/base/failure.h"
-#include "kit/base/run_door.h"
-#include "platform/screen/ansi_console.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/run_door.h"
+#include "tamarack/platform/screen/ansi_console.h"
 #include "tests/support/fake_door.h"
 
 namespace tamarack::platform {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/fake/fake_system.h"
+#include "tamarack/platform/fake/fake_system.h"
 #include "platform/screen/snapshot.h"
 #include "platform/screen/terminal_keyboard.h"
 #include "platform/screen/terminal_view.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/screen/key_decoder.h"
-#include "platform/screen/pc_keys.h"
+#include "tamarack/platform/screen/pc_keys.h"
 #include "tests/screen/pty.h"
 
 namespace tamarack::platform {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/ansi_console.h"
 #include "platform/screen/cp437.h"
 #include "tests/screen/pty.h"
 #include "tests/support/fake_door.h"

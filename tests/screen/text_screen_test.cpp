@@ -1,6 +1,6 @@
 // The screen model: kit text output within the scrolling area, the BIOS-style calls and the
 // text page.
-#include "platform/screen/text_screen.h"
+#include "tamarack/platform/screen/text_screen.h"
 
 #include <gtest/gtest.h>
 

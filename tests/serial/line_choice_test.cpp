@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/fake/fake_system.h"
+#include "tamarack/platform/fake/fake_system.h"
 #include "platform/serial/line_factory.h"
 #include "tests/serial/line_fixtures.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/real_clock.h"
-#include "platform/serial/serial_line.h"
+#include "tamarack/platform/real_clock.h"
+#include "tamarack/platform/serial/serial_line.h"
 
 namespace tamarack::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/fake/fake_system.h"
+#include "tamarack/platform/fake/fake_system.h"
 #include "platform/serial/stream_line.h"
 #include "tests/serial/line_fixtures.h"
 

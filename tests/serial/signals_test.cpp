@@ -8,8 +8,8 @@
 
 #include <thread>
 
-#include "platform/fake/fake_system.h"
-#include "platform/real_clock.h"
+#include "tamarack/platform/fake/fake_system.h"
+#include "tamarack/platform/real_clock.h"
 #include "platform/serial/stream_line.h"
 #include "platform/serial/terminal_line.h"
 #include "tests/serial/line_fixtures.h"

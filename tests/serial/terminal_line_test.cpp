@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/fake/fake_system.h"
+#include "tamarack/platform/fake/fake_system.h"
 #include "tests/serial/line_fixtures.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/base/door.h"
+#include "tamarack/base/door.h"
 #include "tests/support/fake_services.h"
 
 namespace tamarack::testing {
@@ -43,7 +43,7 @@ std::filesystem::path SourceDir();
 
 }  // namespace tamarack::testing
 
-#include "kit/base/run_door.h"
+#include "tamarack/base/run_door.h"
 
 template <typename F>
 int tamarack::testing::FakeDoor::Run(F&& body) {

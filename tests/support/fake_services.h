@@ -3,11 +3,11 @@
 // fuzz targets use it as the tests do.
 #pragma once
 
-#include "kit/base/door.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_system.h"
-#include "platform/fake/recording_line.h"
-#include "platform/fake/scripted_keyboard.h"
+#include "tamarack/base/door.h"
+#include "tamarack/platform/fake/fake_clock.h"
+#include "tamarack/platform/fake/fake_system.h"
+#include "tamarack/platform/fake/recording_line.h"
+#include "tamarack/platform/fake/scripted_keyboard.h"
 
 namespace tamarack::testing {
 

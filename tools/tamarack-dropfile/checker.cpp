@@ -11,15 +11,15 @@
 #include <type_traits>
 #include <variant>
 
-#include "kit/base/call_record_fields.h"
-#include "kit/base/command_line.h"
-#include "kit/core/door_start.h"
-#include "kit/base/failure.h"
-#include "kit/base/locations.h"
-#include "kit/base/timekeeping.h"
-#include "kit/base/values.h"
-#include "kit/display/error_report.h"
-#include "kit/display/status_bar.h"
+#include "tamarack/base/call_record_fields.h"
+#include "tamarack/base/command_line.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
+#include "tamarack/display/error_report.h"
+#include "tamarack/display/status_bar.h"
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
 

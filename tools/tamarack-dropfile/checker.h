@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/base/door.h"
-#include "platform/clock.h"
+#include "tamarack/base/door.h"
+#include "tamarack/platform/clock.h"
 
 namespace tamarack::checker {
 

@@ -2,13 +2,13 @@
 // no keyboard or line, so it runs without a terminal.
 #include <iostream>
 
-#include "platform/keyboard.h"
-#include "platform/real_clock.h"
-#include "platform/screen/ansi_console.h"
-#include "platform/screen/screen_view.h"
-#include "platform/screen/text_screen.h"
-#include "platform/serial/serial_line.h"
-#include "platform/system.h"
+#include "tamarack/platform/keyboard.h"
+#include "tamarack/platform/real_clock.h"
+#include "tamarack/platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/screen_view.h"
+#include "tamarack/platform/screen/text_screen.h"
+#include "tamarack/platform/serial/serial_line.h"
+#include "tamarack/platform/system.h"
 #include "tools/tamarack-dropfile/checker.h"
 
 int main(int argc, char** argv) {

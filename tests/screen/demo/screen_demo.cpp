@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/ansi_console.h"
 #include "platform/screen/sysop_terminal.h"
-#include "platform/screen/text_screen.h"
+#include "tamarack/platform/screen/text_screen.h"
 #include "platform/signals.h"
-#include "platform/system.h"
+#include "tamarack/platform/system.h"
 
 namespace {
 

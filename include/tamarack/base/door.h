@@ -1,0 +1,92 @@
+// The door context: the call record, the kit's running state and the platform services.
+// Every routine of the kit and the application takes it; there are no mutable globals.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tamarack/base/call_record.h"
+#include "tamarack/base/pcboard_buffers.h"
+#include "tamarack/platform/clock.h"
+#include "tamarack/platform/keyboard.h"
+#include "tamarack/platform/path_resolver.h"
+#include "tamarack/platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/screen_view.h"
+#include "tamarack/platform/screen/text_screen.h"
+#include "tamarack/platform/serial/serial_line.h"
+#include "tamarack/platform/system.h"
+
+namespace tamarack {
+
+// The platform services a door runs on: real ones in main, fakes in tests.
+struct Services {
+  platform::Clock& clock;
+  platform::TextScreen& screen;    // the sysop's local screen (the model)
+  platform::AnsiConsole& console;  // the console device "CONS:" over that screen
+  platform::ScreenView& view;      // where the model is shown
+  platform::Keyboard& keyboard;
+  platform::SerialLine& line;
+  platform::System& system;
+};
+
+// The local screen as it would be with the local display on, kept while the sysop has it
+// off, so that a chat or a shell gives the caller back the screen they had.
+struct HiddenScreen {
+  platform::TextScreen screen;
+  platform::AnsiConsole console{screen};
+  explicit HiddenScreen(const platform::TextScreen& from) : screen(from) {}
+};
+
+// Where the text area's local output goes: the sysop's screen, or the hidden copy.
+struct LocalOutput {
+  platform::TextScreen& screen;
+  platform::AnsiConsole& console;
+};
+
+// The kit's running state beside the call record.
+struct KitState {
+  int location = 0;               // location code in force (for failure reports)
+  std::string commandLine;        // as DoorStart saw it: leading blanks removed, a-z upper-cased
+  std::string configPath;         // door configuration file named on the command line
+  bool localRun = false;          // "LOCAL" was a word of the command line
+  std::string dropFileArgument;   // the drop file named on the command line (wins over line 1)
+  bool reportingError = false;    // ErrorReport is running: a failure now must not loop
+  Long securityLevelAtStart = 0;  // the level the drop file gave, before any sysop change
+  PcboardBuffers pcboard;         // PCBoard records from reading to writing
+  std::unique_ptr<HiddenScreen> hidden;  // while the local display is off
+};
+
+class Door {
+ public:
+  explicit Door(Services services) : io(services) {}
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  CallRecord record;
+  KitState kit;
+  Services io;
+
+  // A path in the door's directory (or an absolute one) for a DOS-style name, found whatever
+  // its letter case on disk. Each name and directory is looked up once per run (paths_).
+  std::filesystem::path PathFor(std::string_view dosName) const;
+  // The check point between steps: runs the carrier event's handler when it is pending.
+  void CheckEvents() { io.line.Event().RunIfPending(); }
+  // Shows the local screen model on the sysop's terminal.
+  void Present() { io.view.Refresh(io.screen); }
+  // The screen and console device local output is drawn on: the sysop's with the local
+  // display on, otherwise the hidden copy (begun from the sysop's screen as it is then).
+  LocalOutput Local();
+  // The local display goes off: the hidden copy starts as the sysop's screen is now.
+  void HideLocalScreen() { kit.hidden = std::make_unique<HiddenScreen>(io.screen); }
+  // The local display is back on: the hidden copy is dropped.
+  void ShowLocalScreen() { kit.hidden.reset(); }
+
+ private:
+  // What PathFor has found on disk this run: a cache, so PathFor stays a question.
+  mutable platform::PathResolver paths_;
+};
+
+}  // namespace tamarack

@@ -1,0 +1,30 @@
+// The drop-file type codes the call record's dropFileType holds. What each format is and how
+// it is read and written is in kit/dropfiles/formats.h.
+#pragma once
+
+#include "tamarack/base/call_record.h"
+
+namespace tamarack {
+
+// The formats by their type code; the call record's dropFileType holds these numbers (0 before
+// a drop file was read, and in a local run).
+enum class DropFileType : Int {
+  kNone = 0,
+  kPcboardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallinfo = 4,
+  kChainTxt = 5,
+  kDorinfo = 6,
+  kSfdoors = 7,
+  kUserinfo = 8,  // with the DOOR.SYS beside it
+  kGtuser = 9,
+  kTribbs = 10,
+  kDoor32Sys = 11,
+};
+
+constexpr Int ToInt(DropFileType type) {
+  return static_cast<Int>(type);
+}
+
+}  // namespace tamarack

@@ -1,0 +1,55 @@
+// The output engine: PrintAt writes a text to the caller and the local screen at once, with
+// positioning, colour and in-line colour codes; NewLines ends lines on both. The texts are
+// built by pure functions; only PrintAt and NewLines do I/O.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tamarack/base/door.h"
+
+namespace tamarack {
+
+// A text as PrintAt builds it before positioning.
+struct ColouredText {
+  std::string coloured;  // colour sequences and the text, colour-code pairs replaced
+  std::string plain;     // the text without colour codes: what is counted and centred
+};
+
+// The plain-text rule's first step: every "%*", "*%" + marker and "*", "%" + marker group
+// removed in one left-to-right pass.
+std::string StripColourCodes(std::string_view text);
+
+// The coloured and plain texts of one PrintAt call for a text already in its letter case.
+// `literal` shows the colour codes as ordinary characters. A pure function: it touches no
+// door state, so the location code in force is its caller's.
+ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink, int ansiOn,
+                               bool literal);
+
+// Shows `text` on both screens at (row, col), 0 keeping the tracked row or column, in colour
+// (fg, bg), the whole text blinking when `blink` is non-zero. `bell` non-zero: a bell follows
+// on the caller's line; `newline` non-zero: NewLines(1) after it; `centre` 1: centred on the
+// line; `caseMode` 1 / -1: in upper / lower case.
+void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int bell, int row,
+             int col, int newline, int centre, int caseMode);
+
+// PrintAt's settings by name, for call sites that read as what they do:
+//   PrintAt(door, "Hello", {.fg = 14, .row = 6, .col = 14, .newline = true});
+struct PrintOptions {
+  enum class LetterCase { kAsWritten, kUpper, kLower };
+  int fg = 15;  // 0-15
+  int bg = 0;   // 0-7
+  bool blink = false;
+  bool bell = false;  // a bell after the text, on the caller's line
+  int row = 0;        // 1-23; 0 keeps the tracked row
+  int col = 0;        // 1-80; 0 keeps the tracked column
+  bool newline = false;
+  bool centre = false;
+  LetterCase letterCase = LetterCase::kAsWritten;
+};
+void PrintAt(Door& door, std::string_view text, const PrintOptions& options = {});
+
+// Ends the line `count` times on both screens, keeping the tracked row within 1-23.
+void NewLines(Door& door, int count);
+
+}  // namespace tamarack

@@ -1,0 +1,41 @@
+// System services for tests: a set command line and environment, a chosen directory.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tamarack/platform/system.h"
+
+namespace tamarack::platform {
+
+class FakeSystem final : public System {
+ public:
+  std::string CommandLine() override { return commandLine; }
+  std::optional<std::string> GetEnv(const std::string& name) override {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+  }
+  std::pair<int, int> OsVersion() override { return version; }
+  std::filesystem::path WorkDir() override { return workDir; }
+  std::optional<int> RunShell() override {
+    if (!sysopTerminal) return std::nullopt;
+    ++shells;
+    return 0;
+  }
+  bool ShellAvailable() override { return sysopTerminal; }
+  void ErrorOutput(std::string_view text) override { errors.append(text); }
+  void SysopNotice(std::string_view text) override { notices.append(text); }
+
+  std::string commandLine;
+  std::map<std::string, std::string> env;
+  std::pair<int, int> version{6, 1};
+  std::filesystem::path workDir = ".";
+  int shells = 0;
+  bool sysopTerminal = true;  // RunShell has a terminal to run on
+  std::string errors;
+  std::string notices;
+};
+
+}  // namespace tamarack::platform

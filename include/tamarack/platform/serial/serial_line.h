@@ -1,0 +1,84 @@
+// The serial line driver interface the kit calls. Backends: a terminal device, a raw
+// descriptor, a telnet socket; the fakes record what the kit did.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "tamarack/platform/serial/carrier_event.h"
+#include "tamarack/platform/waitable.h"
+
+namespace tamarack::platform {
+
+struct LineSettings {
+  int port = 1;  // 1-4 = COM1-COM4; any other value names an I/O base address
+  int irq = 0;   // 0 = the port's standard IRQ (no effect on Linux)
+  int dataBits = 8;
+  int parity = 0;       // 0 = none
+  long speed = 0;       // bit/s; 0 = leave the line settings as found
+  int flowControl = 2;  // 0 none, 1 XON/XOFF, 2 RTS/CTS, other = both
+};
+
+class SerialLine : public Waitable {
+ public:
+  virtual void Open(const LineSettings& settings) = 0;
+  // Puts the line back as found at Open; the caller stays connected.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // The next received byte, or 0 when nothing waits (a received NUL is never seen).
+  virtual int ReadChar() = 0;
+  // Non-zero when the carrier is gone.
+  virtual bool CarrierLost() = 0;
+  // Sends every byte in order; stops and raises the carrier event when the carrier is gone.
+  // A write the caller has not taken within a second, while the event has a handler, does not
+  // hold the door: the rest waits in the line (Unsent), later bytes queue behind it, the event
+  // is raised as stalled, and the kit waits for the caller at its next check (Flush), watching
+  // its limits. Without a handler the write waits for room for as long as the carrier lasts.
+  virtual void Transmit(std::string_view bytes) = 0;
+  // Bytes given to Transmit that the caller has not taken yet.
+  virtual std::size_t Unsent() const { return 0; }
+  // Sends unsent bytes, waiting at most `ms` for the caller to take them (watching for a
+  // hang-up and the signals meanwhile). True when nothing is left unsent.
+  virtual bool Flush(std::int64_t) { return true; }
+  // The door is ending: from now on a write the caller takes nothing of for a second is given
+  // up, and it and everything sent after it is dropped, so the closing output cannot hold the
+  // door. Output already waiting for a stalled caller is dropped at once. Until the next Open.
+  virtual void Ending() {}
+  // 1 raises DTR, 0 drops it.
+  virtual void SetDtr(int level) = 0;
+  // Whether closing and reopening the line can do anything for the caller (a line with modem
+  // lines). A pseudo-terminal, a socket or a pipe has nothing to reset; closing one only hands
+  // the caller's terminal back to line editing for the time it stays closed.
+  virtual bool Resettable() const { return true; }
+  // Before the first Open: use descriptor `fd`, inherited from the board (the DOOR32.SYS
+  // handle), as the caller's line instead, unless the sysop named the line. True when the
+  // line is now that descriptor (one that cannot be used is reported at Open).
+  virtual bool AdoptHandle(int) { return false; }
+
+  // Virtual so that a line wrapping another hands out the inner line's event.
+  virtual CarrierEvent& Event() { return event_; }
+
+ private:
+  CarrierEvent event_;
+};
+
+// No line at all: nothing is received and the carrier is always absent.
+class NoLine final : public SerialLine {
+ public:
+  void Open(const LineSettings&) override { open_ = true; }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  int ReadChar() override { return 0; }
+  bool CarrierLost() override { return true; }
+  void Transmit(std::string_view) override {
+    if (open_) Event().Raise();
+  }
+  void SetDtr(int) override {}
+  bool InputReady() override { return false; }
+
+ private:
+  bool open_ = false;
+};
+
+}  // namespace tamarack::platform

@@ -1,0 +1,20 @@
+// Everything a door written with the kit needs, in one include.
+#pragma once
+
+#include "tamarack/base/door.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/kit_files.h"
+#include "tamarack/base/timekeeping.h"
+#include "tamarack/base/values.h"
+#include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_start.h"
+#include "tamarack/core/run_real_door.h"
+#include "tamarack/display/colour.h"
+#include "tamarack/display/output.h"
+#include "tamarack/display/screen_restore.h"
+#include "tamarack/display/screen_save.h"
+#include "tamarack/display/status_bar.h"
+#include "tamarack/input/get_key.h"
+#include "tamarack/input/prompts.h"
+#include "tamarack/input/show_file.h"

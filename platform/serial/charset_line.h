@@ -1,0 +1,94 @@
+// The caller's character conventions on top of any line: TAMARACK_CHARSET=utf-8 translates
+// what the door sends from the PC character set to UTF-8 and folds what the caller types back;
+// on every line, CR, LF, CR LF and CR NUL from the caller arrive as one CR.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tamarack/platform/serial/serial_line.h"
+#include "tamarack/platform/system.h"
+
+namespace tamarack::platform {
+
+// The door's bytes in the PC character set into UTF-8, each byte on its own. NUL, BEL, BS,
+// TAB, LF, FF, CR, ESC and 32-126 pass as they are, so escape sequences (ESC and bytes 32-126)
+// pass whole; every other code, 1-31 and 127 included, becomes the glyph the local screen
+// shows for it (inside a sequence such a byte ends it on the local console as well).
+// Writes to `out`, which has room for kUtf8Growth times `pc.size()` bytes; returns the length.
+inline constexpr std::size_t kUtf8Growth = 3;
+std::size_t PcToUtf8(std::string_view pc, char* out);
+std::string PcToUtf8(std::string_view pc);
+
+// What the caller types, one byte at a time, into what the kit reads: UTF-8 folded to the PC
+// character set (when `utf8`), and the line ends folded to one CR.
+class CallerKeys {
+ public:
+  explicit CallerKeys(bool utf8) : utf8_(utf8) {}
+  // The byte for the kit, or nothing: a character held until its last byte, one the PC
+  // character set lacks, a malformed sequence, or the LF of a CR LF.
+  std::optional<std::uint8_t> Push(std::uint8_t byte);
+
+ private:
+  std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);
+  std::optional<std::uint8_t> FoldLineEnd(std::uint8_t byte);
+
+  bool utf8_;
+  bool afterCr_ = false;                   // the last byte given was a CR: a LF now is its partner
+  char32_t code_ = 0;                      // the character being gathered
+  std::uint8_t needed_ = 0;                // continuation bytes still to come
+  std::uint8_t low_ = 0x80, high_ = 0xBF;  // the range the next continuation byte must be in
+};
+
+enum class Charset { kCp437, kUtf8 };
+
+// TAMARACK_CHARSET: unset, empty or "cp437" = the PC bytes; "utf-8" (or "utf8", any case) =
+// UTF-8. Anything else is cp437, and `problem` says so.
+Charset ParseCharset(const std::optional<std::string>& value, std::string& problem);
+
+// The caller's line with the caller's character conventions: every call goes to `line`, whose
+// event is the one the kit sees, and the bytes are translated as described above. With cp437
+// the door's bytes pass untouched; only the line ends are folded.
+class CharsetLine final : public SerialLine {
+ public:
+  // `problem`, when not empty, goes to standard error at the first Open.
+  CharsetLine(System& system, std::unique_ptr<SerialLine> line, Charset charset,
+              std::string problem = {});
+
+  void Open(const LineSettings& settings) override;
+  void Close() override { line_->Close(); }
+  bool IsOpen() const override { return line_->IsOpen(); }
+  int ReadChar() override;
+  bool CarrierLost() override { return line_->CarrierLost(); }
+  void Transmit(std::string_view bytes) override;
+  std::size_t Unsent() const override { return line_->Unsent(); }
+  bool Flush(std::int64_t ms) override { return line_->Flush(ms); }
+  void Ending() override { line_->Ending(); }
+  void SetDtr(int level) override { line_->SetDtr(level); }
+  bool Resettable() const override { return line_->Resettable(); }
+  bool AdoptHandle(int fd) override { return line_->AdoptHandle(fd); }
+  CarrierEvent& Event() override { return line_->Event(); }
+  int PollFd() const override { return line_->PollFd(); }
+  bool InputReady() override { return line_->InputReady(); }
+  std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
+
+  Charset CharsetInUse() const { return charset_; }
+  SerialLine& Inner() { return *line_; }
+
+ private:
+  System& system_;
+  std::unique_ptr<SerialLine> line_;
+  Charset charset_;
+  std::string problem_;
+  CallerKeys in_;
+  std::unique_ptr<char[]> buffer_;  // translated output, reused
+};
+
+// `line` as TAMARACK_CHARSET asks: always wrapped, so that the caller's line ends are folded.
+std::unique_ptr<SerialLine> WithCharset(System& system, std::unique_ptr<SerialLine> line);
+
+}  // namespace tamarack::platform
