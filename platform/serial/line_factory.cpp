@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "platform/serial/charset_line.h"
 #include "platform/serial/connect_line.h"
 #include "platform/serial/line_choice.h"
 #include "platform/serial/stream_line.h"
@@ -137,7 +138,9 @@ std::unique_ptr<SerialLine> StandardIoLine(System& system) {
 
 }  // namespace
 
-std::unique_ptr<SerialLine> MakeCallerLine(System& system) {
+namespace {
+
+std::unique_ptr<SerialLine> BareCallerLine(System& system) {
   if (!system.LineSetting()) return std::make_unique<DefaultLine>(system, StandardIoLine(system));
   const LineChoice choice = ChoiceOf(system);
   using Source = TerminalLine::Source;
@@ -165,6 +168,14 @@ std::unique_ptr<SerialLine> MakeCallerLine(System& system) {
       break;
   }
   return std::make_unique<UnusableLine>(system, choice.problem);
+}
+
+}  // namespace
+
+// Every line in the caller's conventions: their character set (TAMARACK_CHARSET) and their
+// line ends.
+std::unique_ptr<SerialLine> MakeCallerLine(System& system) {
+  return WithCharset(system, BareCallerLine(system));
 }
 
 int CallerTerminalFd(System& system) {

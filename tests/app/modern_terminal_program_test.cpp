@@ -62,12 +62,10 @@ TEST(ModernTerminal, KeysTypedBeforeTheDoorStartedDoNotAnswerThePrompt) {
   EXPECT_EQ(inst.dir.Read("MARI!.USR"), "1\r\n\"Joe Caller\",1\r\n");
 }
 
-// Needs MakeCallerLine (platform/serial/line_factory.cpp) to hand out its line through
-// WithCharset (platform/serial/charset_line.h): enable it (drop DISABLED_) once it does.
 // A UTF-8 caller gets the screen a PC caller gets, translated, with the cursor positioning and
 // colours as they are; a character typed in UTF-8 does not answer the prompt, and a LF alone
 // is an Enter.
-TEST(ModernTerminal, DISABLED_AUtf8CallerSeesTheScreenInUnicodeAndEntersWithALineFeed) {
+TEST(ModernTerminal, AUtf8CallerSeesTheScreenInUnicodeAndEntersWithALineFeed) {
   std::string pcScreen;
   {
     Installation inst;
