@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/tally.h"
+#include "platform/files.h"
+#include "platform/signals.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/carrier_watch.h"
@@ -13,8 +15,6 @@
 #include "tamarack/display/output.h"
 #include "tamarack/input/prompts.h"
 #include "tamarack/input/show_file.h"
-#include "platform/files.h"
-#include "platform/signals.h"
 
 namespace marigold {
 namespace {

@@ -16,8 +16,8 @@
 #include <optional>
 #include <system_error>
 
-#include "tamarack/base/values.h"
 #include "platform/files.h"
+#include "tamarack/base/values.h"
 
 namespace marigold {
 namespace {

@@ -9,10 +9,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "tamarack/platform/fake/fake_system.h"
-#include "tamarack/platform/real_clock.h"
 #include "platform/serial/terminal_line.h"
 #include "platform/signals.h"
+#include "tamarack/platform/fake/fake_system.h"
+#include "tamarack/platform/real_clock.h"
 
 namespace {
 

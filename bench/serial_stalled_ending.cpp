@@ -9,13 +9,13 @@
 #include <chrono>
 #include <string>
 
+#include "platform/serial/stream_line.h"
 #include "tamarack/base/door.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/core/carrier_watch.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/platform/fake/fake_system.h"
 #include "tamarack/platform/real_clock.h"
-#include "platform/serial/stream_line.h"
 
 namespace {
 

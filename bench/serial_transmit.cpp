@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "tamarack/platform/fake/fake_system.h"
 #include "platform/serial/terminal_line.h"
+#include "tamarack/platform/fake/fake_system.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "tamarack/base/failure.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/door32_sys.h"
@@ -16,6 +15,7 @@
 #include "kit/dropfiles/sfdoors.h"
 #include "kit/dropfiles/tribbs.h"
 #include "kit/dropfiles/userinfo.h"
+#include "tamarack/base/failure.h"
 
 namespace {
 

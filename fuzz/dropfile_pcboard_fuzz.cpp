@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "tamarack/base/door.h"
 #include "kit/dropfiles/pcboard.h"
 #include "platform/files.h"
+#include "tamarack/base/door.h"
 #include "tests/support/fake_services.h"
 
 namespace {

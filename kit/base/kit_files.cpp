@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "tamarack/base/failure.h"
 #include "platform/files.h"
+#include "tamarack/base/failure.h"
 
 namespace tamarack {
 namespace fs = std::filesystem;

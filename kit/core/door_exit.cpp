@@ -3,14 +3,14 @@
 
 #include <string>
 
+#include "kit/dropfiles/dispatch.h"
+#include "kit/dropfiles/formats.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/display/error_report.h"
 #include "tamarack/display/output.h"
-#include "kit/dropfiles/dispatch.h"
-#include "kit/dropfiles/formats.h"
 
 namespace tamarack {
 namespace {

@@ -1,16 +1,16 @@
 // Start-up and configuration.
-#include "tamarack/core/door_exit.h"
-#include "tamarack/core/carrier_watch.h"
 #include "tamarack/core/door_start.h"
 
+#include "kit/dropfiles/dispatch.h"
 #include "tamarack/base/command_line.h"
 #include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
+#include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/door_exit.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/error_report.h"
-#include "kit/dropfiles/dispatch.h"
 
 namespace tamarack {
 namespace {

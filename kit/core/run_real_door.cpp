@@ -4,12 +4,12 @@
 #include <iostream>
 #include <string>
 
+#include "platform/signals.h"
 #include "tamarack/base/command_line.h"
 #include "tamarack/base/run_door.h"
 #include "tamarack/base/version.h"
 #include "tamarack/display/error_report.h"
 #include "tamarack/platform/real_platform.h"
-#include "platform/signals.h"
 
 namespace tamarack {
 namespace {

@@ -1,10 +1,10 @@
 // CHAIN.TXT reader.
 #include "kit/dropfiles/chain_txt.h"
 
+#include "kit/dropfiles/common.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/values.h"
-#include "kit/dropfiles/common.h"
 
 namespace tamarack {
 namespace {

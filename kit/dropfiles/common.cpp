@@ -3,11 +3,11 @@
 
 #include <type_traits>
 
+#include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/kit_files.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
-#include "platform/files.h"
 
 namespace tamarack {
 

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
+#include "kit/dropfiles/formats.h"
 #include "tamarack/base/door.h"
 #include "tamarack/base/failure.h"
-#include "kit/dropfiles/formats.h"
 
 namespace tamarack {
 

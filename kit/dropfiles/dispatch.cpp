@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tamarack/base/locations.h"
 #include "kit/dropfiles/config.h"
 #include "kit/dropfiles/formats.h"
+#include "tamarack/base/locations.h"
 
 namespace tamarack {
 DropFileDispatch ReadConfigurationAndDropFile(Door& door, LocationScope& scope) {

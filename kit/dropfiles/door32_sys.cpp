@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "kit/dropfiles/common.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/values.h"
-#include "kit/dropfiles/common.h"
 
 namespace tamarack {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <array>
 
+#include "kit/dropfiles/common.h"
+#include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/values.h"
-#include "kit/dropfiles/common.h"
-#include "platform/files.h"
 
 namespace tamarack {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "tamarack/base/door.h"
 #include "kit/dropfiles/common.h"
+#include "tamarack/base/door.h"
 
 namespace tamarack {
 

@@ -4,8 +4,6 @@
 #include <array>
 #include <type_traits>
 
-#include "tamarack/base/locations.h"
-#include "tamarack/base/values.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/door32_sys.h"
@@ -16,6 +14,8 @@
 #include "kit/dropfiles/sfdoors.h"
 #include "kit/dropfiles/tribbs.h"
 #include "kit/dropfiles/userinfo.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 
 namespace tamarack {
 namespace {

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <array>
 
-#include "tamarack/base/failure.h"
-#include "tamarack/base/locations.h"
-#include "tamarack/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "kit/dropfiles/config.h"
 #include "platform/files.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 
 namespace tamarack {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tamarack/base/door.h"
 #include "kit/dropfiles/common.h"
+#include "tamarack/base/door.h"
 
 namespace tamarack {
 

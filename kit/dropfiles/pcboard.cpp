@@ -2,13 +2,13 @@
 // door. The bytes of each record are handled in pcboard_records.cpp.
 #include "kit/dropfiles/pcboard.h"
 
+#include "kit/dropfiles/common.h"
+#include "kit/dropfiles/formats.h"
+#include "kit/dropfiles/pcboard_io.h"
 #include "tamarack/base/kit_files.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
-#include "kit/dropfiles/common.h"
-#include "kit/dropfiles/formats.h"
-#include "kit/dropfiles/pcboard_io.h"
 
 namespace tamarack {
 namespace {

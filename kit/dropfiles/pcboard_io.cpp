@@ -10,9 +10,9 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/kit_files.h"
-#include "platform/files.h"
 
 namespace tamarack {
 namespace fs = std::filesystem;

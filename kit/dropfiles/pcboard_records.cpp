@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <limits>
 
-#include "tamarack/base/values.h"
 #include "kit/dropfiles/byte_order.h"
 #include "kit/dropfiles/formats.h"
 #include "kit/dropfiles/pcboard.h"
+#include "tamarack/base/values.h"
 
 namespace tamarack {
 namespace {

@@ -1,11 +1,11 @@
 // SFDOORS.DAT reader and writer.
 #include "kit/dropfiles/sfdoors.h"
 
+#include "kit/dropfiles/common.h"
+#include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/values.h"
-#include "kit/dropfiles/common.h"
-#include "platform/files.h"
 
 namespace tamarack {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "tamarack/base/door.h"
 #include "kit/dropfiles/common.h"
+#include "tamarack/base/door.h"
 
 namespace tamarack {
 

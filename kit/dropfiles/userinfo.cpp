@@ -1,12 +1,12 @@
 // USERINFO.DAT reader and writer.
 #include "kit/dropfiles/userinfo.h"
 
-#include "tamarack/base/failure.h"
-#include "tamarack/base/locations.h"
-#include "tamarack/base/values.h"
 #include "kit/dropfiles/common.h"
 #include "kit/dropfiles/door_sys.h"
 #include "platform/files.h"
+#include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
+#include "tamarack/base/values.h"
 
 namespace tamarack {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/kit_files.h"
 #include "tamarack/base/timekeeping.h"
@@ -13,7 +14,6 @@
 #include "tamarack/display/error_report.h"
 #include "tamarack/display/output.h"
 #include "tamarack/input/prompts.h"
-#include "platform/files.h"
 
 namespace tamarack {
 namespace {

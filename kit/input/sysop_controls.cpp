@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "tamarack/core/door_exit.h"
-#include "tamarack/core/door_start.h"
-#include "tamarack/display/screen_restore.h"
+#include "kit/dropfiles/formats.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_start.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/output.h"
+#include "tamarack/display/screen_restore.h"
 #include "tamarack/display/screen_save.h"
 #include "tamarack/display/status_bar.h"
-#include "kit/dropfiles/formats.h"
 #include "tamarack/input/get_key.h"
 #include "tamarack/input/prompts.h"
 
@@ -211,7 +211,8 @@ void LocalNote(Door& door, std::string_view text) {
   const std::uint8_t attr = platform::PackAttribute(15, 4);
   screen.Fill(25, 1, 80, platform::Cell{' ', attr});
   for (std::size_t i = 0; i < text.size() && i < 80; ++i) {
-    screen.Put(25, static_cast<int>(i) + 1, platform::Cell{static_cast<std::uint8_t>(text[i]), attr});
+    screen.Put(25, static_cast<int>(i) + 1,
+               platform::Cell{static_cast<std::uint8_t>(text[i]), attr});
   }
 }
 

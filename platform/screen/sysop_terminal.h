@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/screen/terminal_fd.h"
 #include "tamarack/platform/keyboard.h"
 #include "tamarack/platform/screen/screen_view.h"
-#include "platform/screen/terminal_fd.h"
 #include "tamarack/platform/system.h"
 
 namespace tamarack::platform {

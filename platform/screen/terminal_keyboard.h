@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "tamarack/platform/keyboard.h"
 #include "platform/screen/terminal_fd.h"
+#include "tamarack/platform/keyboard.h"
 
 namespace tamarack::platform {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tamarack/platform/screen/screen_view.h"
 #include "platform/screen/terminal_fd.h"
+#include "tamarack/platform/screen/screen_view.h"
 #include "tamarack/platform/screen/text_screen.h"
 
 namespace tamarack::platform {

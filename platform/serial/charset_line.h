@@ -35,7 +35,6 @@ class CallerKeys {
 
  private:
   std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);
-  std::optional<std::uint8_t> FoldLineEnd(std::uint8_t byte);
 
   bool utf8_;
   bool afterCr_ = false;                   // the last byte given was a CR: a LF now is its partner

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "app/marigold.h"
-#include "tamarack/core/door_exit.h"
-#include "tamarack/core/door_start.h"
+#include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/run_door.h"
+#include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_start.h"
 #include "tamarack/input/prompts.h"
 #include "tamarack/input/sysop_controls.h"
 #include "tamarack/platform/fake/fake_clock.h"
 #include "tamarack/platform/fake/fake_system.h"
 #include "tamarack/platform/fake/scripted_keyboard.h"
-#include "platform/files.h"
 #include "tests/support/fake_door.h"
 
 namespace {

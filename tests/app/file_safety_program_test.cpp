@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "tamarack/base/failure.h"
 #include "kit/dropfiles/pcboard_io.h"
+#include "tamarack/base/failure.h"
 #include "tests/app/door_on_pty.h"
 #include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"
 

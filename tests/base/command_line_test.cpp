@@ -60,10 +60,8 @@ TEST(CommandLine, IrqOption) {
     IrqOption irq;
     const char* text;
   } cases[] = {
-      {"door.cfg", IrqOption::kNone, ""},
-      {"door.cfg /4", IrqOption::kGiven, "4"},
-      {"door.cfg /12", IrqOption::kGiven, "1"},
-      {"door.cfg /%irq%", IrqOption::kEnvironment, ""},
+      {"door.cfg", IrqOption::kNone, ""},       {"door.cfg /4", IrqOption::kGiven, "4"},
+      {"door.cfg /12", IrqOption::kGiven, "1"}, {"door.cfg /%irq%", IrqOption::kEnvironment, ""},
       {"door.cfg %IRQ%", IrqOption::kNone, ""},  // no "/": not looked at
   };
   for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 // Shutdown on a remote call: farewell lines, the hang-up exit and its exit codes.
+#include "tamarack/core/door_exit.h"
+
 #include <gtest/gtest.h>
 
-#include "tamarack/core/door_exit.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/display/status_bar.h"
 #include "tests/support/fake_door.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tamarack/core/door_start.h"
 #include "platform/files.h"
+#include "tamarack/core/door_start.h"
 #include "tests/support/fake_door.h"
 
 namespace {
@@ -96,8 +96,8 @@ TEST(DoorStartRemote, AnUnrecognisedDropFileNameEndsTheDoor) {
   EXPECT_TRUE(s.f.line.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(s.f.dir / "TAMRAK.ERR"));
   // One line for a sysop without a local screen, naming the file.
-  EXPECT_EQ(s.f.system.notices.rfind("Tamarack: drop file \"C:\\BBS\\CALLER.DAT\" not recognised", 0),
-            0u)
+  EXPECT_EQ(
+      s.f.system.notices.rfind("Tamarack: drop file \"C:\\BBS\\CALLER.DAT\" not recognised", 0), 0u)
       << s.f.system.notices;
   EXPECT_EQ(std::count(s.f.system.notices.begin(), s.f.system.notices.end(), '\n'), 1);
 }

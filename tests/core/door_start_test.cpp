@@ -1,10 +1,10 @@
 // Start-up's command line and the local run, and shutdown's return to the system.
-#include "tamarack/core/door_exit.h"
 #include "tamarack/core/door_start.h"
 
 #include <gtest/gtest.h>
 
 #include "tamarack/base/failure.h"
+#include "tamarack/core/door_exit.h"
 #include "tests/support/fake_door.h"
 
 namespace {

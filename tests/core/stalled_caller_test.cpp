@@ -7,13 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/files.h"
 #include "tamarack/base/timekeeping.h"
-#include "tamarack/core/door_exit.h"
 #include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/door_exit.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/display/status_bar.h"
 #include "tamarack/input/prompts.h"
-#include "platform/files.h"
 #include "tests/support/fake_door.h"
 
 namespace {

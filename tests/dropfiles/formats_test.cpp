@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tamarack/base/values.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/dispatch.h"
@@ -16,6 +15,7 @@
 #include "kit/dropfiles/sfdoors.h"
 #include "kit/dropfiles/tribbs.h"
 #include "kit/dropfiles/userinfo.h"
+#include "tamarack/base/values.h"
 #include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"
 #include "tests/dropfiles/text_test_support.h"
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "tamarack/base/values.h"
 #include "kit/dropfiles/pcboard.h"
+#include "tamarack/base/values.h"
 #include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"
 #include "tests/support/fake_door.h"
 

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "tamarack/base/door.h"
-#include "tamarack/base/failure.h"
 #include "kit/dropfiles/callinfo.h"
 #include "kit/dropfiles/chain_txt.h"
 #include "kit/dropfiles/dispatch.h"
@@ -22,6 +20,8 @@
 #include "kit/dropfiles/tribbs.h"
 #include "kit/dropfiles/userinfo.h"
 #include "platform/files.h"
+#include "tamarack/base/door.h"
+#include "tamarack/base/failure.h"
 #include "tamarack/platform/screen/ansi_console.h"
 #include "tamarack/platform/screen/screen_view.h"
 #include "tests/support/fake_services.h"

@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
+#include "platform/files.h"
 #include "tamarack/base/call_record_fields.h"
 #include "tamarack/base/failure.h"
-#include "platform/files.h"
 #include "tests/support/fake_door.h"
 
 namespace tamarack::testing {

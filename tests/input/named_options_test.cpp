@@ -40,18 +40,28 @@ TEST(NamedOptions, DoWhatThePositionalFormsDo) {
       [](Door& d) { tamarack::PrintAt(d, "Hello, @you@!", 14, 1, 1, 1, 6, 14, 1, 0, 1); },
       [](Door& d) {
         tamarack::PrintAt(d, "Hello, @you@!",
-                          {.fg = 14, .bg = 1, .blink = true, .bell = true, .row = 6, .col = 14,
-                           .newline = true, .letterCase = PrintOptions::LetterCase::kUpper});
+                          {.fg = 14,
+                           .bg = 1,
+                           .blink = true,
+                           .bell = true,
+                           .row = 6,
+                           .col = 14,
+                           .newline = true,
+                           .letterCase = PrintOptions::LetterCase::kUpper});
       });
   ExpectSame(
       "PrintAt centred", [](Door& d) { tamarack::PrintAt(d, "Hi", 15, 0, 0, 0, 0, 0, 0, 1, 0); },
       [](Door& d) { tamarack::PrintAt(d, "Hi", {.centre = true}); });
   ExpectSame(
-      "GetKey",
-      [](Door& d) { tamarack::GetKey(d, 3, 30, 10, 0, 1, "Name: ", 4, 2, 1); },
+      "GetKey", [](Door& d) { tamarack::GetKey(d, 3, 30, 10, 0, 1, "Name: ", 4, 2, 1); },
       [](Door& d) {
-        tamarack::GetKey(d, {.maxLength = 3, .timeoutSeconds = 30, .fg = 10, .autoReturn = true,
-                             .prompt = "Name: ", .row = 4, .col = 2});
+        tamarack::GetKey(d, {.maxLength = 3,
+                             .timeoutSeconds = 30,
+                             .fg = 10,
+                             .autoReturn = true,
+                             .prompt = "Name: ",
+                             .row = 4,
+                             .col = 2});
       });
   ExpectSame(
       "ShowFile",
@@ -60,9 +70,8 @@ TEST(NamedOptions, DoWhatThePositionalFormsDo) {
         tamarack::ShowFile(d, name, 1, 2);
       },
       [](Door& d) {
-        tamarack::ShowFile(
-            d, "bulletin.txt",
-            {.pauseAtEnd = true, .mode = ShowFileOptions::Mode::kThroughPrintAt});
+        tamarack::ShowFile(d, "bulletin.txt",
+                           {.pauseAtEnd = true, .mode = ShowFileOptions::Mode::kThroughPrintAt});
       });
   ExpectSame(
       "DoorExit", [](Door& d) { tamarack::DoorExit(d, "Y"); },

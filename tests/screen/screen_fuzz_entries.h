@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "tamarack/platform/screen/ansi_console.h"
 #include "platform/screen/key_decoder.h"
+#include "tamarack/platform/screen/ansi_console.h"
 #include "tamarack/platform/screen/text_screen.h"
 
 namespace tamarack::fuzzing {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "tamarack/platform/fake/fake_system.h"
 #include "platform/screen/snapshot.h"
 #include "platform/screen/terminal_keyboard.h"
 #include "platform/screen/terminal_view.h"
+#include "tamarack/platform/fake/fake_system.h"
 #include "tests/screen/pty.h"
 #include "tests/support/fake_door.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tamarack/platform/screen/ansi_console.h"
 #include "platform/screen/cp437.h"
+#include "tamarack/platform/screen/ansi_console.h"
 #include "tests/screen/pty.h"
 #include "tests/support/fake_door.h"
 

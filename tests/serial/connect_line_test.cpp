@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "tamarack/platform/fake/fake_system.h"
 #include "platform/serial/line_factory.h"
+#include "tamarack/platform/fake/fake_system.h"
 #include "tests/serial/line_fixtures.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "tamarack/platform/fake/fake_system.h"
 #include "platform/serial/stream_line.h"
+#include "tamarack/platform/fake/fake_system.h"
 #include "tests/serial/line_fixtures.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <thread>
 
-#include "tamarack/platform/fake/fake_system.h"
-#include "tamarack/platform/real_clock.h"
 #include "platform/serial/stream_line.h"
 #include "platform/serial/terminal_line.h"
+#include "tamarack/platform/fake/fake_system.h"
+#include "tamarack/platform/real_clock.h"
 #include "tests/serial/line_fixtures.h"
 
 namespace {

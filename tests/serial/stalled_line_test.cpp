@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "tamarack/platform/fake/fake_system.h"
 #include "platform/serial/stream_line.h"
 #include "platform/serial/terminal_line.h"
+#include "tamarack/platform/fake/fake_system.h"
 #include "tests/serial/line_fixtures.h"
 
 namespace {

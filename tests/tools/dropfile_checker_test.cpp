@@ -266,7 +266,11 @@ TEST(DropFileChecker, Failures) {
     const char* message;
   };
   const Case cases[] = {
-      {"no arguments", [](Checker&) {}, {"show"}, 2, "usage: tamarack-dropfile show CONFIG [DROPFILE]\n"},
+      {"no arguments",
+       [](Checker&) {},
+       {"show"},
+       2,
+       "usage: tamarack-dropfile show CONFIG [DROPFILE]\n"},
       {"unknown command", [](Checker&) {}, {"check", "door.cfg"}, 2, "usage:"},
       {"LOCAL as a word", [](Checker&) {}, {"show", "door.cfg local"}, 1, "starts a local run"},
       // A path that merely contains the word is read as any other.

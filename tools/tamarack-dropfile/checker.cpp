@@ -11,17 +11,17 @@
 #include <type_traits>
 #include <variant>
 
+#include "kit/dropfiles/dispatch.h"
+#include "kit/dropfiles/formats.h"
 #include "tamarack/base/call_record_fields.h"
 #include "tamarack/base/command_line.h"
-#include "tamarack/core/door_start.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
+#include "tamarack/core/door_start.h"
 #include "tamarack/display/error_report.h"
 #include "tamarack/display/status_bar.h"
-#include "kit/dropfiles/dispatch.h"
-#include "kit/dropfiles/formats.h"
 
 namespace tamarack::checker {
 namespace {

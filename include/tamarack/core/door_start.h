@@ -23,5 +23,4 @@ inline constexpr std::string_view kUnrecognisedDropFileMessage[] = {
 // keyboard reference, the carrier flags.
 void SetFieldsEveryRunSets(Door& door);
 
-
 }  // namespace tamarack

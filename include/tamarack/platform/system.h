@@ -82,10 +82,10 @@ class RealSystem final : public System {
   void SysopNotice(std::string_view text) override {
     if (!shellTerminal_) ErrorOutput(text);
   }
-  // Standard error is the caller's line (its terminal or socket): error text is kept from it (the sysop sees it on
-  // the local screen and in its snapshot; the caller must not see the door's insides).
-  // Until the line is opened nothing has gone to the caller and nobody else reads the line:
-  // start-up's failures still reach the sysop who started the door by hand in a terminal.
+  // Standard error is the caller's line (its terminal or socket): error text is kept from it (the
+  // sysop sees it on the local screen and in its snapshot; the caller must not see the door's
+  // insides). Until the line is opened nothing has gone to the caller and nobody else reads the
+  // line: start-up's failures still reach the sysop who started the door by hand in a terminal.
   void KeepErrorsFromStandardError() { errorsToStderr_ = false; }
   void NoteLineOpened() override { lineOpened_ = true; }
   ~RealSystem() override { FlushErrorOutput(); }

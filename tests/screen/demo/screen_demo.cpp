@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "tamarack/platform/screen/ansi_console.h"
 #include "platform/screen/sysop_terminal.h"
-#include "tamarack/platform/screen/text_screen.h"
 #include "platform/signals.h"
+#include "tamarack/platform/screen/ansi_console.h"
+#include "tamarack/platform/screen/text_screen.h"
 #include "tamarack/platform/system.h"
 
 namespace {
