@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/socket_door.h"
 #include "platform/serial/stream_line.h"
 #include "tamarack/base/door.h"
 #include "tamarack/base/failure.h"
@@ -57,25 +58,7 @@ void Flood(int fd, const std::string& bytes) {
 }
 
 // A remote caller at the prompt, the line a socket pair.
-struct PromptDoor {
-  explicit PromptDoor(int fd) : line(system, fd, fd, "bench") {
-    CallRecord& r = door.record;
-    testing::SetRemoteCallerRecord(r);
-    SetFieldsEveryRunSets(door);
-    r.callStartMinute = r.doorStartMinute;
-    line.Open({});
-    line.Event().Install([this] { CarrierCheck(door); });
-    line.Event().Enable();
-  }
-  platform::RealClock clock;
-  platform::TextScreen screen;
-  platform::AnsiConsole console{screen};
-  platform::NoView view;
-  platform::NoKeyboard keyboard;
-  platform::FakeSystem system;
-  platform::RawLine line;
-  Door door{Services{clock, screen, console, view, keyboard, line, system}};
-};
+using PromptDoor = bench::SocketDoor;
 
 void BM_NoiseAtThePrompt(benchmark::State& state) {
   const std::string noise = Noise(static_cast<std::size_t>(state.range(0)) << 20);

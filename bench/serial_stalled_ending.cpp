@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/socket_door.h"
 #include "platform/serial/stream_line.h"
 #include "tamarack/base/door.h"
 #include "tamarack/base/failure.h"
@@ -22,35 +23,9 @@ namespace {
 using namespace tamarack;
 using Steady = std::chrono::steady_clock;
 
-struct RemoteDoor {
-  explicit RemoteDoor(int fd) : line(system, fd, fd, "bench") {
-    CallRecord& r = door.record;
-    r.localMode = 0;
-    r.localDisplay = -1;
-    r.ansiCapable = -1;
-    r.ansiOn = -1;
-    r.minutesLeft = 1;  // below the two minutes the watch asks for: the limit is reached
-    r.keyboardTimeoutSeconds = 240;
-    r.exitOnCarrierLoss = 1;
-    r.dropFileType = 5;  // nothing is written back
-    r.doorName = "Bench";
-    r.bbsName = "Board";
-    r.cursorRow = 1;
-    r.cursorCol = 1;
-    SetFieldsEveryRunSets(door);
-    r.callStartMinute = r.doorStartMinute;
-    line.Open({});
-    line.Event().Install([this] { CarrierCheck(door); });
-    line.Event().Enable();
-  }
-  platform::RealClock clock;
-  platform::TextScreen screen;
-  platform::AnsiConsole console{screen};
-  platform::NoView view;
-  platform::NoKeyboard keyboard;
-  platform::FakeSystem system;
-  platform::RawLine line;
-  Door door{Services{clock, screen, console, view, keyboard, line, system}};
+// The time limit is reached at once: below the two minutes the watch asks for.
+struct RemoteDoor : bench::SocketDoor {
+  explicit RemoteDoor(int fd) : SocketDoor(fd) { door.record.minutesLeft = 1; }
 };
 
 void BM_StalledCallerToEnding(benchmark::State& state) {

@@ -20,23 +20,7 @@ constexpr int kLines = 10485;
 // A remote ANSI caller as start-up leaves the record, in a directory of its own.
 struct BenchDoor : testing::FakeServices {
   explicit BenchDoor(const fs::path& dir) {
-    CallRecord& r = door.record;
-    r.localMode = 0;
-    r.localDisplay = -1;
-    r.ansiCapable = -1;
-    r.ansiOn = -1;
-    r.minutesLeft = 60;
-    r.minutesLeftNow = 60;
-    r.exitOnCarrierLoss = 1;
-    r.keyboardTimeoutSeconds = 240;
-    r.doorStartMinute = 12 * 60;
-    r.callStartMinute = 12 * 60;
-    r.connectRate = "9600";
-    r.dropFileType = 5;  // CHAIN.TXT: nothing is written back
-    r.doorName = "Bench";
-    r.bbsName = "Board";
-    r.cursorRow = 1;
-    r.cursorCol = 1;
+    testing::SetRemoteCallerRecord(door.record);
     system.workDir = dir;
     clock.Set(1994, 3, 15, 12, 0, 0);
     screen.SetScrollArea(1, 23);

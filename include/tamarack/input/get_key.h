@@ -31,15 +31,15 @@ void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int 
 
 // GetKey's settings by name: GetKey(door, {.maxLength = 30, .timeoutSeconds = 60}).
 struct LineInputOptions {
-  int maxLength = 0;         // 0 = no limit
-  Long timeoutSeconds = 0;   // 0 = none; "-1" is the input when it runs out
-  int fg = 15;               // the echo's colour
+  int maxLength = 0;        // 0 = no limit
+  Long timeoutSeconds = 0;  // 0 = none; "-1" is the input when it runs out
+  int fg = 15;              // the echo's colour
   int bg = 0;
-  bool autoReturn = false;   // end the input when it reaches maxLength
-  std::string prompt = "";   // printed first at (row, col)
-  int row = 0;               // 0 keeps the tracked row
-  int col = 0;               // 0 keeps the tracked column
-  bool echo = true;          // show what is typed
+  bool autoReturn = false;  // end the input when it reaches maxLength
+  std::string prompt = "";  // printed first at (row, col)
+  int row = 0;              // 0 keeps the tracked row
+  int col = 0;              // 0 keeps the tracked column
+  bool echo = true;         // show what is typed
 };
 // Returns the line, as left in door.record.lastInput.
 const std::string& GetKey(Door& door, const LineInputOptions& options);
