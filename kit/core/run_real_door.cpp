@@ -75,6 +75,10 @@ int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
   platform::signals::Install(!local);
   platform::RealPlatform p(argc, argv, local);
   Door door(Services{p.clock, p.screen, p.console, *p.view, *p.keyboard, *p.line, p.system});
+  return RunDoorReported(door, body);
+}
+
+int RunDoorReported(Door& door, const std::function<void(Door&)>& body) {
   return RunDoor(door, [&](Door& d) { WithCatchAll(d, Module::kCore, [&] { body(d); }); });
 }
 

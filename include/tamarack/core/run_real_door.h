@@ -28,6 +28,10 @@ struct RealDoorOptions {
 int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
                 const RealDoorOptions& options = {});
 
+// Runs `body` on any door (the real platform's or fakes) as RunRealDoor does: under the kit's
+// catch-all, through RunDoor's endings; returns the exit code.
+int RunDoorReported(Door& door, const std::function<void(Door&)>& body);
+
 // The --help text: the command line, the settings TAMARACK_* and the drop-file variables, one
 // line each, and where the documentation is.
 void PrintDoorUsage(std::ostream& out, const RealDoorOptions& options);
