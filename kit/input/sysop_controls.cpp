@@ -48,10 +48,11 @@ void ToggleAndShowHelp(Door& door, Int& flag) {
 }
 
 // Alt-X and Alt-N set the PCBoard sysop flag; other drop files have none.
-void ToggleSysopFlag(Door& door, const char* letter) {
+void ToggleSysopFlag(Door& door, char letter) {
   CallRecord& r = door.record;
   if (!IsPcboardFormat(r.dropFileType)) return;
-  r.sysopFlag = r.sysopFlag == letter ? " " : letter;
+  const bool set = r.sysopFlag.size() == 1 && r.sysopFlag[0] == letter;
+  r.sysopFlag.assign(1, set ? ' ' : letter);
   if (r.localDisplay == -1) StatusBar(door);
 }
 
@@ -113,8 +114,8 @@ constexpr std::array<KeyAction, 10> kKeys{{
     {keys::kF7, [](Door& d) { ToggleAndShowHelp(d, d.record.callerAlarm); }},
     {keys::kF8, [](Door& d) { DoorExit(d, "Y"); }},
     {keys::kF9, [](Door& d) { ToggleLocalDisplay(d); }},
-    {keys::kAltX, [](Door& d) { ToggleSysopFlag(d, "X"); }},
-    {keys::kAltN, [](Door& d) { ToggleSysopFlag(d, "N"); }},
+    {keys::kAltX, [](Door& d) { ToggleSysopFlag(d, 'X'); }},
+    {keys::kAltN, [](Door& d) { ToggleSysopFlag(d, 'N'); }},
     {keys::kCtrlRight, [](Door& d) { ShowCredit(d); }},
 }};
 
