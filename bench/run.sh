@@ -137,6 +137,16 @@ dt=$(median door1m_rate) ct=$(median cat1m_rate)
 de=$(median door_exit) dp=$(median paged_rss)
 du=$(median door_cpu) cu=$(median cat_cpu)
 
+# Two figures of the line from its Google Benchmark programs: the door's processor time per MB
+# of noise at a prompt, and the time from the limit to the ending with a caller who never reads.
+counter() {  # counter PROGRAM NAME: the last value of a benchmark counter, or n/a
+  local program=$build/bench/$1
+  [ -x "$program" ] || { echo n/a; return; }
+  "$program" 2>/dev/null | sed -n "s/.*$2=\([0-9.]*\).*/\1/p" | tail -1 | grep . || echo n/a
+}
+flood=$(counter bench_input_flood door_cpu_ms_per_MB)
+stalled=$(counter bench_serial_stalled_ending ms_to_end)
+
 echo "Medians of $runs interleaved runs on $(uname -n) ($(nproc) CPUs), build $(basename "$build")."
 echo
 echo "| Measure | door | cat | door / cat |"
@@ -150,3 +160,5 @@ echo "| peak RSS, 1 MiB screen shown (KiB) | $d1 | $c1 | $(ratio "$d1" "$c1") |"
 echo "| peak RSS, 1 MiB paged screen (KiB) | $dp | | |"
 echo "| 1 MiB screen send (MiB/s) | $(mbs "$dt") | $(mbs "$ct") | $(ratio "$dt" "$ct") |"
 echo "| write calls, 1 MiB paged screen | $door_writes | $cat_writes | $(ratio "$door_writes" "$cat_writes") |"
+echo "| noise at a prompt: door processor time per MB (ms) | $flood | | |"
+echo "| a caller who never reads: time limit to ending (ms) | $stalled | | |"
