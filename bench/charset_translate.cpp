@@ -24,6 +24,7 @@
 #include "tamarack/platform/fake/fake_system.h"
 #include "tamarack/platform/fake/recording_line.h"
 #include "tamarack/platform/fake/scripted_keyboard.h"
+#include "tests/support/fake_services.h"
 
 namespace {
 
@@ -156,23 +157,7 @@ struct KitDoor {
     }
     door = std::make_unique<tamarack::Door>(
         tamarack::Services{clock, screen, console, view, keyboard, *line, system});
-    tamarack::CallRecord& r = door->record;
-    r.localMode = 0;
-    r.localDisplay = -1;
-    r.ansiCapable = -1;
-    r.ansiOn = -1;
-    r.minutesLeft = 60;
-    r.minutesLeftNow = 60;
-    r.exitOnCarrierLoss = 1;
-    r.keyboardTimeoutSeconds = 240;
-    r.doorStartMinute = 12 * 60;
-    r.callStartMinute = 12 * 60;
-    r.connectRate = "9600";
-    r.dropFileType = 5;  // CHAIN.TXT: nothing is written back
-    r.doorName = "Bench";
-    r.bbsName = "Board";
-    r.cursorRow = 1;
-    r.cursorCol = 1;
+    tamarack::testing::SetRemoteCallerRecord(door->record);
     system.workDir = dir;
     screen.SetScrollArea(1, 23);
     line->Open({});

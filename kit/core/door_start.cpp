@@ -5,6 +5,7 @@
 #include "tamarack/base/command_line.h"
 #include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/carrier_watch.h"
@@ -131,8 +132,8 @@ void SetFieldsEveryRunSets(Door& door) {
 }
 
 void DoorStart(Door& door) {
-  LocationScope scope(door.kit.location, 9907);
-  WithCatchAll(door, true, [&] { StartUp(door, scope); });
+  KitRoutine(door, Module::kCore, loc::kDoorStart,
+             [&](LocationScope& scope) { StartUp(door, scope); });
 }
 
 }  // namespace tamarack

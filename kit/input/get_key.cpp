@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tamarack/base/failure.h"
+#include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/core/carrier_watch.h"
 #include "tamarack/core/door_start.h"
@@ -388,8 +389,7 @@ int KeyCode(std::string_view key) {
 
 void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
             std::string prompt, int row, int col, int echo) {
-  LocationScope scope(door.kit.location, 9906);
-  WithCatchAll(door, true, [&] {
+  KitRoutine(door, Module::kCore, loc::kGetKey, [&](LocationScope&) {
     LineInput(door, maxLength, timeoutSeconds, fg, bg, autoReturn, echo).Run(prompt, row, col);
   });
 }

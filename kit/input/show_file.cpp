@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/kit_files.h"
+#include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 #include "tamarack/display/colour.h"
@@ -126,13 +127,13 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
   }
   Prepare(door, displayMode);
   door.CheckEvents();
-  scope.Pass(9916);
+  scope.Pass(loc::kShowFileRead);
   // Read once into one buffer: the classification and the display see the same lines, walked
   // where they lie.
   std::string bytes = ReadFileOrFail(path);
   const bool cursorControl =
       HasCursorControl(std::string_view(bytes).substr(0, bytes.find('\x1a')));
-  scope.Pass(9918);
+  scope.Pass(loc::kShowFileSend);
   if (cursorControl) {
     ShowCursorControlFile(door, bytes);
   } else {
@@ -157,8 +158,8 @@ bool HasCursorControl(std::string_view text) {
 }
 
 void ShowFile(Door& door, std::string& fileName, int pauseAtEnd, int displayMode) {
-  LocationScope scope(door.kit.location, 9914);
-  WithCatchAll(door, true, [&] { Show(door, fileName, pauseAtEnd, displayMode, scope); });
+  KitRoutine(door, Module::kCore, loc::kShowFile,
+             [&](LocationScope& scope) { Show(door, fileName, pauseAtEnd, displayMode, scope); });
 }
 
 void ShowFile(Door& door, std::string_view fileName, const ShowFileOptions& options) {

@@ -54,12 +54,6 @@ decltype(auto) WithCatchAll(Door& door, Module module, F&& body) {
   }
 }
 
-// The older spelling: `clearFirst` true is the core module. Kept while callers move over.
-template <typename F>
-decltype(auto) WithCatchAll(Door& door, bool clearFirst, F&& body) {
-  return WithCatchAll(door, clearFirst ? Module::kCore : Module::kDisplay, std::forward<F>(body));
-}
-
 // The preamble of a kit routine: `location` in force for its life, then `body(scope)` under the
 // module's catch-all (the scope lets the body pass to the codes of its later steps).
 template <typename F>
