@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -37,15 +38,6 @@ constexpr time_t kStaleTempSeconds = 600;
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
   ThrowErrno(errno, what);
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
 }
 
 // Writes all of `bytes` to `fd`, retrying short writes.
@@ -152,6 +144,8 @@ class Temporary {
     if (!name_.empty()) ::unlink(name_.c_str());
   }
   int Fd() const { return fd_.Get(); }
+  // Named from the start (no unnamed files here): the name, else empty.
+  const fs::path& Name() const { return name_; }
 
   // Gives an unnamed file its name (exclusively: linkat never replaces a name), then closes it.
   void NameAndClose() {
@@ -197,20 +191,15 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
   (void)::fchmod(fd, old.st_mode & (ownerKept ? 07777 : 01777));
 }
 
-void FlushDirectory(const fs::path& dir) {
-  FileDescriptor dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dfd.Get() >= 0) (void)::fsync(dfd.Get());
-}
-
 // Named temporary files of `target` left by writers that were killed: the process's own, older
-// than a writer takes (or of any age when the caller holds the file's lock).
-void RemoveLeftTemporaries(const Target& target, bool anyAge) {
+// than a writer takes (or of any age when the caller holds the file's lock), except `own`.
+void RemoveLeftTemporaries(const Target& target, bool anyAge, const fs::path& own) {
   DIR* dir = ::opendir(target.dir.c_str());
   if (dir == nullptr) return;
   const std::string prefix = TempPrefix(target.path);
   const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
-    if (!IsTempName(entry->d_name, prefix)) continue;
+    if (!IsTempName(entry->d_name, prefix) || own.filename() == entry->d_name) continue;
     struct stat st {};
     if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
@@ -238,7 +227,7 @@ void RewriteInPlace(const Target& target, std::string_view bytes, const std::str
     }
     put += static_cast<std::size_t>(n);
   }
-  if (::ftruncate(fd.Get(), size) != 0 || ::fsync(fd.Get()) != 0) ThrowErrno(what);
+  if (::ftruncate(fd.Get(), size) != 0) ThrowErrno(what);
   CloseOrThrow(fd, what);
 }
 
@@ -258,34 +247,6 @@ FileDescriptor::~FileDescriptor() {
 
 int FileDescriptor::Release() {
   return std::exchange(fd_, -1);
-}
-
-fs::path ResolveDosPath(const fs::path& workDir, std::string_view dosName) {
-  std::string name(dosName);
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  fs::path given(name);
-  fs::path result = given.is_absolute() ? fs::path("/") : workDir;
-  for (const fs::path& part : given.relative_path()) {
-    const std::string p = part.string();
-    if (p.empty()) continue;
-    fs::path exact = result / part;
-    std::error_code ec;
-    if (p == "." || p == ".." || fs::exists(exact, ec)) {
-      result = exact;
-      continue;
-    }
-    fs::path found;
-    for (const auto& entry : fs::directory_iterator(result.empty() ? "." : result, ec)) {
-      if (SameIgnoringCase(entry.path().filename().string(), p)) {
-        found = entry.path();
-        break;
-      }
-    }
-    result = found.empty() ? exact : found;
-  }
-  return result;
 }
 
 bool FileExists(const fs::path& path) {
@@ -318,6 +279,8 @@ FileDescriptor OpenRegularFile(const fs::path& path, int flags) {
   // Looked at first, so that a device is not even opened (opening a serial port raises DTR).
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegularFile(path.string());
+  // O_NONBLOCK keeps a FIFO put in the file's place since from holding the open; it changes
+  // nothing for the regular file that is all this descriptor is ever used for.
   FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644));
   if (fd.Get() < 0) {
     // Something put in the file's place since: a FIFO nobody reads (ENXIO), a directory.
@@ -326,34 +289,37 @@ FileDescriptor OpenRegularFile(const fs::path& path, int flags) {
   }
   if (::fstat(fd.Get(), &st) != 0) ThrowErrno(path.string());
   if (!S_ISREG(st.st_mode)) throw NotRegularFile(path.string());
-  const int status = ::fcntl(fd.Get(), F_GETFL);
-  if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
-    ThrowErrno(path.string());
-  }
   return fd;
 }
 
 std::string ReadOpenFile(int fd, const fs::path& path) {
-  std::string out;
+  // Read straight into the result, sized from the file's length plus one byte, so that a file
+  // of the length it had takes one read and the read that finds its end.
   struct stat st {};
+  std::size_t room = 4096;
   if (::fstat(fd, &st) == 0 && st.st_size > 0) {
     if (static_cast<std::uintmax_t>(st.st_size) > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
-    out.reserve(static_cast<std::size_t>(st.st_size));
+    room = static_cast<std::size_t>(st.st_size) + 1;
   }
-  char buf[65536];
+  std::string out(room, '\0');
+  std::size_t size = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (size == out.size()) {
+      // A file that grows while it is read stops at the bound as well.
+      if (size > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
+      out.resize(std::min(out.size() * 2, kMaxReadBytes + 1));
+    }
+    const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(path.string());
     }
-    if (n == 0) return out;
-    // A file that grows while it is read stops at the bound as well.
-    if (out.size() + static_cast<std::size_t>(n) > kMaxReadBytes) {
-      ThrowErrno(EFBIG, path.string());
-    }
-    out.append(buf, static_cast<std::size_t>(n));
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
   }
+  if (size > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
+  out.resize(size);
+  return out;
 }
 
 std::string ReadFileBytes(const fs::path& path) {
@@ -386,9 +352,6 @@ void ReplaceFile(const fs::path& path, std::string_view bytes, const ReplaceOpti
   const std::string what = path.string();
   const Target target = Examine(path);
   CheckFileSizeLimit(bytes.size(), what);
-  // Before this writer's own rename: once the new file is in place, the caller's lock is on the
-  // old one, and the next writer's temporary file may already be there.
-  RemoveLeftTemporaries(target, options.lockedByCaller);
   const bool inPlaceAllowed = options.inPlaceAsLastResort && target.exists;
   if (inPlaceAllowed && target.st.st_nlink > 1) {
     RewriteInPlace(target, bytes, what);
@@ -403,14 +366,16 @@ void ReplaceFile(const fs::path& path, std::string_view bytes, const ReplaceOpti
     RewriteInPlace(target, bytes, what);
     return;
   }
+  // Only named temporary files outlive a killed writer (an unnamed one has a name for the
+  // moment before its rename alone), so only where they are used is the directory searched.
+  // Before this writer's own rename: once the new file is in place, the caller's lock is on the
+  // old one, and the next writer's temporary file may already be there.
+  if (!temp->Name().empty()) RemoveLeftTemporaries(target, options.lockedByCaller, temp->Name());
   WriteAll(temp->Fd(), bytes, what);
   if (target.exists) KeepOwnerAndMode(temp->Fd(), target.st);
-  if (::fsync(temp->Fd()) != 0) ThrowErrno(what);
   if (options.beforeRename) options.beforeRename();
   temp->NameAndClose();
   temp->RenameOver(target.path);
-  // The rename itself made durable.
-  FlushDirectory(target.dir);
 }
 
 void WriteFileBytes(const fs::path& path, std::string_view bytes) {

@@ -50,13 +50,6 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-// The path a DOS-style name stands for below `workDir` (absolute names stand alone). Each
-// component that does not exist as written is matched against the directory's entries without
-// regard to case, so an existing file is found and rewritten under the name it has on disk.
-// Components that match nothing are kept as written (a file to create).
-std::filesystem::path ResolveDosPath(const std::filesystem::path& workDir,
-                                     std::string_view dosName);
-
 bool FileExists(const std::filesystem::path& path);
 
 // The file a name finally stands for: symbolic links in its last component followed (at most
@@ -86,8 +79,8 @@ std::vector<std::string> SplitTextLines(std::string_view bytes);
 struct ReplaceOptions {
   // Runs once the new content is on disk, just before it takes the old content's place.
   std::function<void()> beforeRename;
-  // The caller holds the file's lock, so no other writer is at work: temporary files of this
-  // file are a killed writer's, whatever their age, and are removed.
+  // The caller holds the file's lock, so no other writer is at work: named temporary files of
+  // this file are a killed writer's, whatever their age, and are removed.
   bool lockedByCaller = false;
   // Where a replacement cannot be made or would lose something, the file is rewritten in place
   // once its space is reserved, as drop files always were: the directory takes no new file
@@ -101,12 +94,18 @@ struct ReplaceOptions {
 
 // Replaces the content of the file `path` stands for (through symbolic links: the target is
 // replaced and the links stay) so that readers find the old content or the new, whole. The new
-// content goes to a temporary file in the target's directory that no one can have planted,
-// flushed to disk, and is renamed over the target; the target's owner, group and permissions
-// are kept where the process may set them. A target that cannot be written (its permissions)
-// fails with EACCES as writing it in place would, and one that is not a regular file with
-// NotRegularFile. Content over the process's file-size limit fails with EFBIG before anything
-// is written. On any failure the old file is left as it was.
+// content goes to a temporary file in the target's directory that no one can have planted and
+// is renamed over the target; the target's owner, group and permissions are kept where the
+// process may set them. A target that cannot be written (its permissions) fails with EACCES as
+// writing it in place would, and one that is not a regular file with NotRegularFile. Content
+// over the process's file-size limit fails with EFBIG before anything is written. On any
+// failure the old file is left as it was.
+//
+// Nothing is forced to disk (no fsync): a door killed or crashed at any point leaves the old
+// content or the new, which the rename alone guarantees. After a power cut, ext4 (by default)
+// and Btrfs have written a file that replaces another by rename before the rename itself, so
+// the old content or the new is found there too (the newest may be lost). Forcing the file and
+// its directory to disk cost about 1 ms before the caller's first byte, more on a busy disk.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
                  const ReplaceOptions& options = {});
 

@@ -25,6 +25,20 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A DOS name with "\\" as "/".
+std::string Slashed(std::string_view dosName) {
+  std::string name(dosName);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+void AppendCapitals(std::string& out, std::string_view part) {
+  out.push_back('/');
+  for (char c : part) out.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c);
+}
+
 class RealLister final : public DirectoryLister {
  public:
   bool Exists(const fs::path& path) override {
@@ -71,7 +85,8 @@ const std::string& PathResolver::Listing(const fs::path& dir) {
   return at->second;
 }
 
-fs::path PathResolver::Component(const fs::path& parent, const std::string& part) {
+fs::path PathResolver::Component(const fs::path& parent, const std::string& part,
+                                 const std::string& given) {
   std::string key = parent.native();
   key.push_back('\0');
   key += part;
@@ -79,48 +94,74 @@ fs::path PathResolver::Component(const fs::path& parent, const std::string& part
 
   const fs::path exact = parent / part;
   const fs::path dir = parent.empty() ? fs::path(".") : parent;
-  // Exact case first: asked of the file system unless the directory is listed already.
+  const auto spelled = spellings_.find(given);
+  const std::string* spelling =
+      spelled != spellings_.end() && spelled->second != part ? &spelled->second : nullptr;
+  // Exact case first, then the sysop's spelling: asked of the file system unless the directory
+  // is listed already.
   bool exactMissing = false;
+  bool spellingMissing = spelling == nullptr;
   if (!listings_.contains(dir.native())) {
     exactMissing = !lister_->Exists(exact);
     if (!exactMissing) return components_.emplace(std::move(key), exact).first->second;
+    if (spelling != nullptr) {
+      fs::path asSpelled = parent / *spelling;
+      if (lister_->Exists(asSpelled)) {
+        return components_.emplace(std::move(key), std::move(asSpelled)).first->second;
+      }
+      spellingMissing = true;
+    }
   }
-  // The listing decides: the entry as written where it exists, else the first entry equal to
-  // it without regard to case.
+  // The listing decides: the entry as written where it exists, else the one spelled so, else
+  // the first entry equal to it without regard to case.
   const std::string& entries = Listing(dir);
-  std::string_view firstMatch;
+  std::string_view firstMatch, spelledMatch;
   for (std::size_t at = 0; at < entries.size();) {
     const std::size_t end = entries.find('\0', at);
     const std::string_view name(entries.data() + at + 1, end - at - 1);
     const bool mayBeLink = entries[at] == kMayBeLink;
     at = end + 1;
     if (!exactMissing && name == part && (!mayBeLink || lister_->Exists(exact))) {
-      firstMatch = {};
+      firstMatch = spelledMatch = {};
       break;
+    }
+    if (!spellingMissing && spelledMatch.empty() && name == *spelling &&
+        (!mayBeLink || lister_->Exists(dir / name))) {
+      spelledMatch = name;
     }
     if (firstMatch.empty() && SameIgnoringCase(name, part)) firstMatch = name;
   }
+  if (!spelledMatch.empty()) firstMatch = spelledMatch;
   fs::path found = firstMatch.empty() ? exact : dir / firstMatch;
   return components_.emplace(std::move(key), std::move(found)).first->second;
 }
 
 fs::path PathResolver::Resolve(const fs::path& workDir, std::string_view dosName) {
-  std::string name(dosName);
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  const fs::path given(name);
+  const fs::path given(Slashed(dosName));
   fs::path result = given.is_absolute() ? fs::path("/") : workDir;
+  std::string capitals = result.native();
   for (const fs::path& part : given.relative_path()) {
     const std::string& p = part.native();
     if (p.empty()) continue;
+    AppendCapitals(capitals, p);
     if (p == "." || p == "..") {
       result /= part;
       continue;
     }
-    result = Component(result, p);
+    result = Component(result, p, capitals);
   }
   return result;
+}
+
+void PathResolver::Spelled(const fs::path& workDir, std::string_view name) {
+  const fs::path given(Slashed(name));
+  std::string capitals = given.is_absolute() ? std::string("/") : workDir.native();
+  for (const fs::path& part : given.relative_path()) {
+    const std::string& p = part.native();
+    if (p.empty()) continue;
+    AppendCapitals(capitals, p);
+    if (p != "." && p != "..") spellings_.insert_or_assign(capitals, p);
+  }
 }
 
 }  // namespace tamarack::platform

@@ -40,6 +40,7 @@ CommandLineParts ParseCommandLine(std::string_view commandLine) {
   }
   const std::string trimmed = TrimLeft(commandLine);
   const std::vector<std::string_view> given = Words(trimmed);
+  if (!given.empty()) parts.configSpelling = std::string(given[0]);
   if (given.size() >= 2) {
     const std::string second = UpperAscii(given[1]);
     if (second != "LOCAL" && !IsIrqWord(second)) parts.dropFilePath = std::string(given[1]);

@@ -61,6 +61,7 @@ void StartUp(Door& door, LocationScope& scope) {
   const CommandLineParts command = ParseCommandLine(door.io.system.CommandLine());
   door.kit.commandLine = command.text;
   door.kit.configPath = command.configPath;
+  door.NoteSpelling(command.configSpelling);
   door.kit.localRun = command.local;
   door.kit.dropFileArgument = command.dropFilePath;
   if (command.irq == IrqOption::kEnvironment) {

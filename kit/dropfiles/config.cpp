@@ -40,12 +40,25 @@ std::string ExpandDropFilePath(Door& door, std::string_view line) {
   return ExpandFirst(path, "%PCBDIR%", door.io.system.GetEnv("PCBDIR").value_or(""));
 }
 
+std::string SpelledDropFilePath(Door& door, std::string_view line) {
+  std::string path = Trim(line);
+  for (const char* name : {"PCBDRIVE", "PCBDIR"}) {
+    const std::string marker = std::string("%") + name + "%";
+    if (const auto at = UpperAscii(path).find(marker); at != std::string::npos) {
+      path.replace(at, marker.size(), door.io.system.GetEnv(name).value_or(""));
+    }
+  }
+  return path;
+}
+
 void ApplyConfiguration(Door& door, const std::vector<std::string>& lines) {
   CallRecord& r = door.record;
   // A board that serves every node from one configuration names each node's drop file on the
   // command line.
-  r.dropFilePath = ExpandDropFilePath(
-      door, door.kit.dropFileArgument.empty() ? lines.at(0) : door.kit.dropFileArgument);
+  const std::string& given =
+      door.kit.dropFileArgument.empty() ? lines.at(0) : door.kit.dropFileArgument;
+  r.dropFilePath = ExpandDropFilePath(door, given);
+  door.NoteSpelling(SpelledDropFilePath(door, given));
   r.bbsName = Trim(lines.at(1));
   r.sysopFirstName = Trim(lines.at(2));
   r.sysopLastName = Trim(lines.at(3));

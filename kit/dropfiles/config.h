@@ -18,6 +18,9 @@ std::vector<std::string> ReadConfigurationLines(Door& door, std::string_view pat
 // Line 1 as a drop-file path: trimmed, letters upper-cased, then the first "%PCBDRIVE%" and
 // the first "%PCBDIR%" replaced by those environment variables (as they are; unset is empty).
 std::string ExpandDropFilePath(Door& door, std::string_view line);
+// The same path in the letter case the sysop wrote it (so that it is found on disk without
+// listing directories).
+std::string SpelledDropFilePath(Door& door, std::string_view line);
 
 // Lines 1 to 4 into dropFilePath, bbsName, sysopFirstName, sysopLastName and configSysopName.
 void ApplyConfiguration(Door& door, const std::vector<std::string>& lines);

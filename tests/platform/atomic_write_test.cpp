@@ -233,8 +233,9 @@ TEST(AtomicWrite, NoTemporaryFileOutlivesAKilledWriter) {
     EXPECT_EQ(dir.Read("MARI!.USR"), "old");
     // An unnamed file never had a name; a named one is there until the next writer.
     EXPECT_EQ(Entries(dir.Path()).size(), unnamed ? 1u : 2u);
-    // The next writer holding the file's lock knows it is a dead writer's, whatever its age.
-    ReplaceOptions locked;
+    // The next writer holding the file's lock knows it is a dead writer's, whatever its age
+    // (a writer on the same file system uses the same kind of temporary file).
+    ReplaceOptions locked = Kind(unnamed);
     locked.lockedByCaller = true;
     ReplaceFile(dir / "MARI!.USR", "newer", locked);
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"MARI!.USR"});
@@ -252,7 +253,9 @@ TEST(AtomicWrite, NoTemporaryFileOutlivesAKilledWriter) {
   const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / stale).c_str(), times, 0), 0);
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / other).c_str(), times, 0), 0);
-  WriteFileBytes(dir / "DOOR.SYS", "new");
+  ReplaceOptions named = Kind(false);
+  named.inPlaceAsLastResort = true;  // as WriteFileBytes
+  ReplaceFile(dir / "DOOR.SYS", "new", named);
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"DOOR.SYS", fresh, other}));
 }
 

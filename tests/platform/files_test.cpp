@@ -11,14 +11,17 @@
 
 #include "tamarack/base/failure.h"
 #include "tamarack/base/kit_files.h"
+#include "tamarack/platform/path_resolver.h"
 #include "tests/support/fake_door.h"
 
 namespace {
 
-using tamarack::platform::ResolveDosPath;
 using tamarack::platform::SplitTextLines;
 
 TEST(Files, DosNamesFindFilesWhateverTheirCase) {
+  const auto ResolveDosPath = [](const std::filesystem::path& workDir, std::string_view name) {
+    return tamarack::platform::PathResolver().Resolve(workDir, name);
+  };
   tamarack::testing::TempDir dir;
   std::filesystem::create_directories(dir / "Node1");
   dir.Write("Node1/door.sys", "x");

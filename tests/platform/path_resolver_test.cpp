@@ -1,5 +1,5 @@
-// DOS names resolved once per run: the same answers as ResolveDosPath on a real directory, and
-// each directory listed at most once, counted through the seam.
+// DOS names resolved once per run on a real directory, each directory listed at most once,
+// counted through the seam.
 #include "tamarack/platform/path_resolver.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ struct Tree {
   TempDir dir;
 };
 
-TEST(PathResolver, FindsWhatResolveDosPathFinds) {
+TEST(PathResolver, FindsEachNameWhateverItsCase) {
   Tree t;
   const fs::path d = t.dir.Path();
   struct Case {
@@ -88,7 +88,6 @@ TEST(PathResolver, FindsWhatResolveDosPathFinds) {
     PathResolver fresh;
     EXPECT_EQ(fresh.Resolve(c.workDir, c.name), c.expected) << c.name;
     EXPECT_EQ(fresh.Resolve(c.workDir, c.name), c.expected) << c.name << " (again)";
-    EXPECT_EQ(tamarack::platform::ResolveDosPath(c.workDir, c.name), c.expected) << c.name;
   }
   PathResolver warm;
   for (int round = 0; round < 2; ++round) {
@@ -98,9 +97,12 @@ TEST(PathResolver, FindsWhatResolveDosPathFinds) {
 
 TEST(PathResolver, ADanglingLinkAsWrittenGivesWayToAnEntryThatExists) {
   Tree t;
-  // "LINK.SYS" is a link to nothing: as ResolveDosPath does, the first entry equal to it
-  // without regard to case is taken, whichever the directory lists first.
-  const fs::path expected = tamarack::platform::ResolveDosPath(t.dir.Path(), "LINK.SYS");
+  // "LINK.SYS" is a link to nothing: the first entry equal to it without regard to case is
+  // taken, whichever the directory lists first.
+  fs::path expected;
+  RealDirectoryLister().List(t.dir.Path(), [&](std::string_view name, bool) {
+    if (expected.empty() && (name == "LINK.SYS" || name == "link.sys")) expected = t.dir / name;
+  });
   PathResolver fresh;
   EXPECT_EQ(fresh.Resolve(t.dir.Path(), "LINK.SYS"), expected);
   PathResolver listedFirst;
@@ -134,6 +136,24 @@ TEST(PathResolver, AnUpperCasedAbsolutePathListsEachDirectoryOnceForTheWholeRun)
   for (const auto& [dir, count] : lister.listings) EXPECT_EQ(count, 1) << dir;
 }
 
+TEST(PathResolver, ANameTheSysopSpelledIsFoundWithoutListing) {
+  Tree t;
+  fs::create_directories(t.dir / "home/bbs/Node1");
+  t.dir.Write("home/bbs/Node1/door.sys", "x");
+  CountingLister lister;
+  PathResolver paths(lister);
+  // The configuration names home/bbs/Node1/door.sys; the door asks for it upper-cased.
+  paths.Spelled(t.dir.Path(), "home\\bbs/Node1/door.sys");
+  EXPECT_EQ(paths.Resolve(t.dir.Path(), "HOME/BBS/NODE1/DOOR.SYS"),
+            t.dir / "home/bbs/Node1/door.sys");
+  EXPECT_EQ(lister.stats, 8);  // each component as written, then as spelled
+  EXPECT_EQ(lister.Listings(), 0);
+  // A spelling that names nothing gives way to the listing.
+  paths.Spelled(t.dir.Path(), "node1/door.BAK");
+  EXPECT_EQ(paths.Resolve(t.dir.Path(), "NODE1/DOOR.BAK"), t.dir / "Node1/Door.Bak");
+  EXPECT_EQ(lister.Listings(), 2);  // the directory and Node1
+}
+
 TEST(PathResolver, NamesAsWrittenCostOneStatAndNoListing) {
   Tree t;
   CountingLister lister;
@@ -165,12 +185,10 @@ TEST(PathResolver, AMissingOrUnreadableDirectoryKeepsTheNameAsWritten) {
 }
 
 TEST(PathResolver, ARelativeNameBelowAnEmptyDirectoryIsLookedUpInTheCurrentOne) {
-  // As ResolveDosPath: an empty directory stands for the current one, and an entry found by
-  // its listing comes back as "./name".
+  // An empty directory stands for the current one, and an entry found by its listing comes
+  // back as "./name".
   PathResolver paths;
   EXPECT_EQ(paths.Resolve("", "NO-SUCH-FILE.XYZ"), fs::path("NO-SUCH-FILE.XYZ"));
-  EXPECT_EQ(tamarack::platform::ResolveDosPath("", "NO-SUCH-FILE.XYZ"),
-            fs::path("NO-SUCH-FILE.XYZ"));
 }
 
 TEST(PathResolver, ClearForgetsWhatWasFound) {

@@ -16,8 +16,9 @@ enum class IrqOption {
 };
 
 struct CommandLineParts {
-  std::string text;        // leading blanks removed, a-z upper-cased
-  std::string configPath;  // the first word of `text`
+  std::string text;            // leading blanks removed, a-z upper-cased
+  std::string configPath;      // the first word of `text`
+  std::string configSpelling;  // the configuration path as written (its letter case kept)
   // "LOCAL" as a whole blank-separated word, in any letter case. A word that merely contains
   // it (a path under /usr/local/) is not a local run.
   bool local = false;

@@ -72,6 +72,9 @@ class Door {
   // A path in the door's directory (or an absolute one) for a DOS-style name, found whatever
   // its letter case on disk. Each name and directory is looked up once per run (paths_).
   std::filesystem::path PathFor(std::string_view dosName) const;
+  // A name as the sysop wrote it, before the door upper-cased it: PathFor tries that spelling
+  // before it lists a directory.
+  void NoteSpelling(std::string_view name) { paths_.Spelled(io.system.WorkDir(), name); }
   // The check point between steps: runs the carrier event's handler when it is pending.
   void CheckEvents() { io.line.Event().RunIfPending(); }
   // Shows the local screen model on the sysop's terminal.

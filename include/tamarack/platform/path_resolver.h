@@ -29,35 +29,46 @@ class DirectoryLister {
 // The real file system: one stat for Exists; open, getdents64 until the end, close for List.
 DirectoryLister& RealDirectoryLister();
 
-// The path a DOS-style name stands for below a directory (absolute names stand alone), as
-// ResolveDosPath finds it: "\" is a separator; each component that exists as written is taken
-// as it is, else the directory's first entry equal to it without regard to case of a-z, else
-// the component as written (a file to create). Every component found is remembered, and every
-// directory listed is kept, so each (directory, component) costs one stat at most and each
-// directory one listing at most for the resolver's life (a run). Files the door creates under
-// the names it asked for are found under those names; a name given another letter case by
-// someone else during the run is not seen.
+// The path a DOS-style name stands for below a directory (absolute names stand alone): "\" is a
+// separator; each component that exists as written is taken as it is, else the spelling the
+// sysop gave it (Spelled) where that exists, else the directory's first entry equal to it
+// without regard to case of a-z, else the component as written (a file to create). Every
+// component found is remembered, and every directory listed is kept, so each (directory,
+// component) costs two stats at most and each directory one listing at most for the
+// resolver's life (a run); a name the sysop spelled costs no listing. Files the door creates
+// under the names it asked for are found under those names; a name given another letter case
+// by someone else during the run is not seen.
 class PathResolver {
  public:
   explicit PathResolver(DirectoryLister& lister = RealDirectoryLister()) : lister_(&lister) {}
 
   std::filesystem::path Resolve(const std::filesystem::path& workDir, std::string_view dosName);
 
+  // `name` as the sysop wrote it (on the command line, in a configuration file), before the
+  // door upper-cased it: a later Resolve of the same name in any letter case tries each of its
+  // components in this spelling before listing a directory.
+  void Spelled(const std::filesystem::path& workDir, std::string_view name);
+
   // Forgets every component and listing.
   void Clear() {
     components_.clear();
     listings_.clear();
+    spellings_.clear();
   }
 
  private:
   // The entries of a directory: per entry a flag byte ('l' may be a link, '-' not), the name
   // and a NUL, in the directory's order.
   const std::string& Listing(const std::filesystem::path& dir);
-  std::filesystem::path Component(const std::filesystem::path& parent, const std::string& part);
+  std::filesystem::path Component(const std::filesystem::path& parent, const std::string& part,
+                                  const std::string& given);
 
   DirectoryLister* lister_;
   std::unordered_map<std::string, std::filesystem::path> components_;  // parent NUL part
   std::unordered_map<std::string, std::string> listings_;              // directory path
+  // The sysop's spelling of a component, by the name up to it in capitals ("/" or the working
+  // directory, then "/" and each component).
+  std::unordered_map<std::string, std::string> spellings_;
 };
 
 }  // namespace tamarack::platform
