@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The door as a BBS runs it, against cat on the same kind of pseudo-terminal: start-up to the
 # caller's first byte, Enter to exit, processor time, peak memory, a 1 MiB screen's throughput
-# and write calls.
+# and write calls, and the door's cost while it waits at a prompt.
 # Prints a markdown table of medians of interleaved runs. Builds nothing: run it after
 # `cmake --build BUILD`.
 #
@@ -107,6 +107,14 @@ for ((i = 0; i < runs; ++i)); do
   add paged_rss "$(field "$r" maxrss_kb)"
 done
 
+# Idle at the prompt: how often the door is woken, and its processor time, while the caller
+# reads the screen for three seconds.
+reset_door "$work/door"
+idle_r=$("$timer" --dir "$work/door" --answer Continue --idle-ms 3000 -- "$door" \
+  "$work/door/MARIGOLD.CFG") || true
+idle_runs=$(sed -n 's/.* idle_runs_per_s=\([0-9.]*\).*/\1/p' <<<"$idle_r")
+idle_cpu=$(sed -n 's/.* idle_cpu_us_per_s=\([0-9]*\).*/\1/p' <<<"$idle_r")
+
 # Write calls for the paged screen: strace counts them (the door's and cat's alike).
 writes() {
   local out="$work/strace.$$" n
@@ -160,5 +168,7 @@ echo "| peak RSS, 1 MiB screen shown (KiB) | $d1 | $c1 | $(ratio "$d1" "$c1") |"
 echo "| peak RSS, 1 MiB paged screen (KiB) | $dp | | |"
 echo "| 1 MiB screen send (MiB/s) | $(mbs "$dt") | $(mbs "$ct") | $(ratio "$dt" "$ct") |"
 echo "| write calls, 1 MiB paged screen | $door_writes | $cat_writes | $(ratio "$door_writes" "$cat_writes") |"
+echo "| idle at the prompt: wake-ups per second | ${idle_runs:-n/a} | | |"
+echo "| idle at the prompt: processor time per second (ms) | $(ms "${idle_cpu:-n/a}") | | |"
 echo "| noise at a prompt: door processor time per MB (ms) | $flood | | |"
 echo "| a caller who never reads: time limit to ending (ms) | $stalled | | |"

@@ -9,6 +9,10 @@
 // fork: first_byte_us, until_us, last_byte_us, exit_us; enter_to_exit_us is from the last CR
 // sent to the exit. maxrss_kb is the child's peak resident set and cpu_us its processor time,
 // user and system (wait4); status is its exit code.
+//
+// --idle-ms N holds the first answer back for N ms and reports what the program cost while it
+// waited at that prompt, from /proc/PID/schedstat: idle_runs_per_s, how often it was woken and
+// run, and idle_cpu_us_per_s, its processor time.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -38,6 +42,7 @@ struct Options {
   std::string answer;
   std::string until;
   int timeoutMs = 120000;
+  int idleMs = 0;
   std::vector<char*> argv;
 };
 
@@ -58,6 +63,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.until = argv[++i];
     } else if (a == "--timeout-ms") {
       o.timeoutMs = std::atoi(argv[++i]);
+    } else if (a == "--idle-ms") {
+      o.idleMs = std::atoi(argv[++i]);
     } else {
       return false;
     }
@@ -99,15 +106,27 @@ std::int64_t Us(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
 }
 
+// Processor time (ns) and times run of a process so far; false when it cannot be read.
+bool ReadSchedstat(pid_t pid, long long& cpuNs, long long& runs) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return false;
+  long long waitNs = 0;
+  const bool ok = std::fscanf(f, "%lld %lld %lld", &cpuNs, &waitNs, &runs) == 3;
+  std::fclose(f);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) {
-    std::fprintf(stderr,
-                 "usage: %s [--dir DIR] [--answer TEXT] [--until TEXT] [--timeout-ms N] -- "
-                 "PROGRAM ARGS...\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--dir DIR] [--answer TEXT] [--until TEXT] [--timeout-ms N] [--idle-ms N] -- "
+        "PROGRAM ARGS...\n",
+        argv[0]);
     return 2;
   }
   int master = -1, slave = -1;
@@ -156,6 +175,17 @@ int main(int argc, char** argv) {
   // After the exit, reading goes on until the line has been quiet for a moment, so that what
   // the program wrote last is counted.
   Clock::time_point quietSince{};
+  // The held-back first answer, and the program's figures when it began.
+  bool holding = false;
+  Clock::time_point holdUntil{};
+  long long idleCpuNs = -1, idleRuns = -1;
+  double idleCpuUsPerS = -1, idleRunsPerS = -1;
+  const auto answerNow = [&] {
+    lastAnswer = Clock::now();
+    answered = true;
+    const ssize_t w = write(master, "\r", 1);
+    if (w != 1) std::fprintf(stderr, "could not answer\n");
+  };
   for (;;) {
     const Clock::time_point now = Clock::now();
     if (Us(start, now) > std::int64_t{o.timeoutMs} * 1000) {
@@ -170,8 +200,23 @@ int main(int argc, char** argv) {
       quietSince = Clock::now();
     }
     if (exited && Us(quietSince, Clock::now()) > 50000) break;
+    if (holding && !exited && Clock::now() >= holdUntil) {
+      holding = false;
+      long long cpuNs = 0, runs = 0;
+      const double seconds = o.idleMs / 1000.0;
+      if (idleCpuNs >= 0 && ReadSchedstat(pid, cpuNs, runs)) {
+        idleCpuUsPerS = static_cast<double>(cpuNs - idleCpuNs) / 1000.0 / seconds;
+        idleRunsPerS = static_cast<double>(runs - idleRuns) / seconds;
+      }
+      answerNow();
+    }
+    int timeout = exited ? 10 : 1000;
+    if (holding) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(holdUntil - now);
+      timeout = std::clamp(static_cast<int>(left.count()) + 1, 1, timeout);
+    }
     pollfd p[2] = {{master, POLLIN, 0}, {exitFd, POLLIN, 0}};
-    if (poll(p, exited ? 1 : 2, exited ? 10 : 1000) <= 0) continue;
+    if (poll(p, exited ? 1 : 2, timeout) <= 0) continue;
     if ((p[1].revents & POLLIN) != 0) {
       signalfd_siginfo info{};
       while (read(exitFd, &info, sizeof info) > 0) {
@@ -194,10 +239,13 @@ int main(int argc, char** argv) {
     }
     bytes += n;
     for (int k = answer.Feed(chunk); k > 0; --k) {
-      lastAnswer = Clock::now();
-      answered = true;
-      const ssize_t w = write(master, "\r", 1);
-      if (w != 1) std::fprintf(stderr, "could not answer\n");
+      if (o.idleMs > 0 && !answered && !holding) {
+        holding = true;
+        holdUntil = Clock::now() + std::chrono::milliseconds(o.idleMs);
+        if (!ReadSchedstat(pid, idleCpuNs, idleRuns)) idleCpuNs = -1;
+        continue;
+      }
+      answerNow();
     }
   }
   close(master);
@@ -205,12 +253,14 @@ int main(int argc, char** argv) {
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::printf(
       "first_byte_us=%lld until_us=%lld until_bytes=%lld last_byte_us=%lld exit_us=%lld "
-      "enter_to_exit_us=%lld bytes=%lld maxrss_kb=%ld cpu_us=%lld status=%d\n",
+      "enter_to_exit_us=%lld bytes=%lld maxrss_kb=%ld cpu_us=%lld status=%d "
+      "idle_runs_per_s=%.1f idle_cpu_us_per_s=%.0f\n",
       static_cast<long long>(firstByte), static_cast<long long>(untilUs),
       static_cast<long long>(untilBytes), static_cast<long long>(lastByte),
       static_cast<long long>(exitUs),
       static_cast<long long>(answered ? exitUs - Us(start, lastAnswer) : -1),
       static_cast<long long>(bytes), usage.ru_maxrss,
-      static_cast<long long>(Us(usage.ru_utime) + Us(usage.ru_stime)), code);
+      static_cast<long long>(Us(usage.ru_utime) + Us(usage.ru_stime)), code, idleRunsPerS,
+      idleCpuUsPerS);
   return 0;
 }
