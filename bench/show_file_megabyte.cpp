@@ -1,5 +1,6 @@
-// ShowFile on a 1 MiB screen file: one that places its own text (sent in one piece) and an
-// ordinary one of 10,485 lines shown page by page, to a caller on fakes.
+// ShowFile on a 1 MiB screen file: one that places its own text (sent in one piece, also with
+// other read chunk sizes) and an ordinary one of 10,485 lines shown page by page, to a caller
+// on fakes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "kit/input/show_file_chunks.h"
 #include "tamarack/input/show_file.h"
 #include "tests/support/fake_services.h"
 
@@ -58,6 +60,23 @@ void BM_ShowFileMegabyteInOnePiece(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kLines * 100);
 }
 BENCHMARK(BM_ShowFileMegabyteInOnePiece)->Unit(benchmark::kMillisecond);
+
+// The same, the file read in chunks of 4 KiB to 1 MiB (ShowFile reads 64 KiB).
+void BM_ShowFileMegabyteInOnePieceByChunk(benchmark::State& state) {
+  Screens screens;
+  const auto chunk = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    BenchDoor b(screens.dir);
+    std::string name = "ART.ANS";
+    ShowFileInChunks(b.door, name, 0, 0, chunk);
+    benchmark::DoNotOptimize(b.line.sent.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kLines * 100);
+}
+BENCHMARK(BM_ShowFileMegabyteInOnePieceByChunk)
+    ->RangeMultiplier(4)
+    ->Range(4 << 10, 1 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ShowFileMegabytePaged(benchmark::State& state) {
   Screens screens;

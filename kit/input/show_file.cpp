@@ -2,10 +2,16 @@
 #include "tamarack/input/show_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "kit/input/show_file_chunks.h"
 #include "platform/files.h"
+#include "platform/text_file_reader.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/kit_files.h"
 #include "tamarack/base/locations.h"
@@ -19,36 +25,175 @@
 namespace tamarack {
 namespace {
 
+namespace fs = std::filesystem;
+
 // The final letters that make ESC "[" a cursor-control sequence, in either case (so ESC "[s",
 // save cursor, counts too; a count between bracket and letter does not).
 constexpr std::string_view kCursorLetters = "ABCDS";
 
 constexpr int kPageLines = 21;
 constexpr int kModePrintAt = 2;
+// The text area's last row: the tracked row of a cursor-control file stops there.
+constexpr int kTextRows = 23;
 
-// The text lines of a file's bytes, walked in place, split as platform::SplitTextLines splits
-// them: CR LF, a bare LF and a lone CR each end a line; a last line without an end is a line;
-// a Ctrl-Z (1Ah) ends the text.
-class TextLines {
+// Looks for ESC "[" and a cursor letter in a text given in pieces: a sequence may straddle
+// them, and a line end inside one breaks it as any other byte does.
+class CursorControlScan {
  public:
-  explicit TextLines(std::string_view bytes) : rest_(bytes.substr(0, bytes.find('\x1a'))) {}
-  bool Next(std::string_view& line) {
-    if (rest_.empty()) return false;
-    const std::size_t end = rest_.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
-      line = rest_;
-      rest_ = {};
-      return true;
+  // True once a sequence has been seen, in this piece or an earlier one.
+  bool Feed(std::string_view text) {
+    for (std::size_t at = 0; !found_ && at < text.size();) {
+      if (seen_ == 0) {
+        at = text.find('\x1b', at);
+        if (at == std::string_view::npos) break;
+        seen_ = 1;
+        ++at;
+        continue;
+      }
+      const char c = text[at++];
+      if (seen_ == 2 && IsCursorLetter(c)) {
+        found_ = true;
+      } else if (c == '\x1b') {
+        seen_ = 1;
+      } else {
+        seen_ = (seen_ == 1 && c == '[') ? 2 : 0;
+      }
     }
-    line = rest_.substr(0, end);
-    const bool crLf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
-    rest_.remove_prefix(end + (crLf ? 2 : 1));
-    return true;
+    return found_;
   }
 
  private:
-  std::string_view rest_;
+  static bool IsCursorLetter(char c) {
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    return kCursorLetters.find(upper) != std::string_view::npos;
+  }
+  int seen_ = 0;  // of a sequence so far: 0 nothing, 1 ESC, 2 ESC "["
+  bool found_ = false;
 };
+
+// Counts a text's lines (as platform::TextLineReader splits them) given in pieces, as far as
+// the tracked row needs them.
+class LineCount {
+ public:
+  void Feed(std::string_view text) {
+    for (const char c : text) {
+      if (Enough()) return;
+      if (c == '\n' && crEnded_) {
+        crEnded_ = false;  // the LF of a CR LF
+        continue;
+      }
+      crEnded_ = c == '\r';
+      if (c == '\r' || c == '\n') {
+        ++ends_;
+        open_ = false;
+      } else {
+        open_ = true;
+      }
+    }
+  }
+  bool Enough() const { return ends_ >= kTextRows; }
+  // The lines so far, exact up to kTextRows.
+  int Lines() const { return ends_ + (open_ ? 1 : 0); }
+
+ private:
+  int ends_ = 0;
+  bool open_ = false;     // characters since the last line end: a line without its end yet
+  bool crEnded_ = false;  // the last byte was a CR
+};
+
+// A failure of reading the file, numbered as ReadFileOrFail numbers it: past the read bound no
+// string of the door could hold the file (7), anything else by its errno and the path.
+RunTimeFailure ReadFailure(const std::system_error& e, const fs::path& path) {
+  const int code = e.code().value();
+  return RunTimeFailure(code == EFBIG ? err::kOutOfMemory : ErrorNumberForPath(code, path),
+                        e.what());
+}
+
+// The file ShowFile shows, read in bounded chunks, in two passes: the first decides how it is
+// shown, the second shows it. A failed read is the kit's run-time failure at the reading's
+// location, in either pass.
+class ScreenFile {
+ public:
+  ScreenFile(const fs::path& path, LocationScope& scope, std::size_t chunkBytes)
+      : path_(path), scope_(scope), reader_(Open(path, scope, chunkBytes)) {}
+  ScreenFile(const ScreenFile&) = delete;
+  ScreenFile& operator=(const ScreenFile&) = delete;
+
+  // The next piece of the text (before any Ctrl-Z); empty at its end.
+  std::string_view NextChunk() {
+    return Guarded([&] { return reader_.Next(); });
+  }
+  // The next line of the text without its end; false after the last.
+  bool NextLine(std::string_view& line) {
+    return Guarded([&] { return lines_.Next(line); });
+  }
+  // The second pass, from the first byte of the file as it is now; between its reads the
+  // sending's location is in force.
+  void Rewind() {
+    reader_.Rewind();
+    after_ = loc::kShowFileSend;
+    scope_.Pass(after_);
+  }
+
+ private:
+  static platform::TextFileReader Open(const fs::path& path, LocationScope& scope,
+                                       std::size_t chunkBytes) {
+    scope.Pass(loc::kShowFileRead);
+    try {
+      return platform::TextFileReader(path, {.chunkBytes = chunkBytes});
+    } catch (const std::system_error& e) {
+      throw ReadFailure(e, path);
+    }
+  }
+  template <typename F>
+  auto Guarded(F&& read) -> decltype(read()) {
+    scope_.Pass(loc::kShowFileRead);
+    try {
+      auto result = read();
+      scope_.Pass(after_);
+      return result;
+    } catch (const std::system_error& e) {
+      throw ReadFailure(e, path_);
+    }
+  }
+
+  const fs::path& path_;
+  LocationScope& scope_;
+  platform::TextFileReader reader_;
+  platform::TextLineReader lines_{reader_};  // used in the second pass only
+  int after_ = loc::kShowFileRead;
+};
+
+// What the first pass finds out.
+struct Survey {
+  bool cursorControl = false;
+  int lines = 0;  // exact up to kTextRows
+};
+
+// The first pass: the whole text is looked at for a cursor-control sequence before the first
+// byte goes out. It stops early once a sequence is found and enough lines are counted.
+Survey SurveyText(ScreenFile& file) {
+  CursorControlScan scan;
+  LineCount count;
+  bool cursorControl = false;
+  while (!cursorControl || !count.Enough()) {
+    const std::string_view chunk = file.NextChunk();
+    if (chunk.empty()) break;
+    if (!cursorControl) cursorControl = scan.Feed(chunk);
+    count.Feed(chunk);
+  }
+  return {cursorControl, count.Lines()};
+}
+
+// Appends `text` without its CRs and LFs.
+void AppendWithoutLineEnds(std::string_view text, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  const auto end = std::remove_copy_if(text.begin(), text.end(),
+                                       out.begin() + static_cast<std::ptrdiff_t>(start),
+                                       [](char c) { return c == '\r' || c == '\n'; });
+  out.resize(static_cast<std::size_t>(end - out.begin()));
+}
 
 void NotFound(Door& door) {
   NewLines(door, 1);
@@ -64,41 +209,46 @@ void Prepare(Door& door, int displayMode) {
   }
 }
 
-// The file's lines joined without their ends, in one piece to each screen. `bytes` (the whole
-// file) is joined in place: the lines are the text before any Ctrl-Z with every CR and LF taken
-// out.
-void ShowCursorControlFile(Door& door, std::string& bytes) {
+// The file's lines joined without their ends, in one piece to each screen: the text before any
+// Ctrl-Z with every CR and LF taken out, and a NUL after it for the caller. It goes out chunk
+// by chunk as the second pass reads it, each chunk to the caller first, so that the local
+// screen is drawn while the line carries it.
+void ShowCursorControlFile(Door& door, ScreenFile& file, int lines) {
   CallRecord& r = door.record;
-  std::size_t count = 0;
-  TextLines lines(bytes);
-  for (std::string_view line; lines.Next(line);) ++count;
-  bytes.resize(std::min(bytes.find('\x1a'), bytes.size()));
-  std::erase_if(bytes, [](char c) { return c == '\r' || c == '\n'; });
   const LocalOutput local = door.Local();
-  local.console.Write(bytes);
-  local.console.Write(kLineEnd);
-  if (r.localMode == 0) {
-    bytes.push_back('\0');
-    door.io.line.Transmit(bytes);
+  const bool remote = r.localMode == 0;
+  std::string piece;  // one chunk without its line ends
+  std::string_view chunk = file.NextChunk();
+  for (bool last = false; !last;) {
+    piece.clear();
+    AppendWithoutLineEnds(chunk, piece);
+    chunk = file.NextChunk();  // read ahead: the last piece carries the NUL
+    last = chunk.empty();
+    if (remote) {
+      if (last) piece.push_back('\0');
+      if (!piece.empty()) door.io.line.Transmit(piece);
+      if (last) piece.pop_back();
+    }
+    local.console.Write(piece);
   }
+  local.console.Write(kLineEnd);
   // The file placed its own text; the tracked row counts its lines, within the text area.
-  r.cursorRow = static_cast<Int>(count > 23 ? 23 : (count < 1 ? 1 : count));
+  r.cursorRow = static_cast<Int>(std::clamp(lines, 1, kTextRows));
 }
 
-void ShowOrdinaryFile(Door& door, std::string_view bytes, int displayMode) {
+void ShowOrdinaryFile(Door& door, ScreenFile& file, int displayMode) {
   CallRecord& r = door.record;
   int page = 1;
-  std::string out;  // one line with its ending, for each line in turn
-  TextLines lines(bytes);
-  for (std::string_view line; lines.Next(line);) {
+  std::string out;  // one line with its ending for the caller, for each line in turn
+  for (std::string_view line; file.NextLine(line);) {
     if (displayMode == kModePrintAt) {
       // PrintAt serves the caller even while it leaves the local screen out.
       PrintAt(door, line, 15, 0, 0, 0, r.cursorRow, r.cursorCol, 0, 0, 0);
     } else {
       const LocalOutput local = door.Local();
       local.screen.SetColour(15, 0);
-      out.assign(line).append(kLineEnd);
-      local.console.Write(out);
+      local.console.Write(line);
+      local.console.Write(kLineEnd);
     }
     if (r.localMode == 0 && displayMode != kModePrintAt) {
       out.assign(line).push_back('\0');
@@ -118,7 +268,7 @@ void ShowOrdinaryFile(Door& door, std::string_view bytes, int displayMode) {
 }
 
 void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
-          LocationScope& scope) {
+          std::size_t chunkBytes, LocationScope& scope) {
   fileName = Trim(fileName);
   const std::filesystem::path path = door.PathFor(fileName);
   if (fileName.empty() || !platform::FileExists(path)) {
@@ -127,17 +277,15 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
   }
   Prepare(door, displayMode);
   door.CheckEvents();
-  scope.Pass(loc::kShowFileRead);
-  // Read once into one buffer: the classification and the display see the same lines, walked
-  // where they lie.
-  std::string bytes = ReadFileOrFail(path);
-  const bool cursorControl =
-      HasCursorControl(std::string_view(bytes).substr(0, bytes.find('\x1a')));
-  scope.Pass(loc::kShowFileSend);
-  if (cursorControl) {
-    ShowCursorControlFile(door, bytes);
+  // Never held whole: the first pass reads the file chunk by chunk to classify it, the second
+  // shows what it reads.
+  ScreenFile file(path, scope, chunkBytes);
+  const Survey survey = SurveyText(file);
+  file.Rewind();
+  if (survey.cursorControl) {
+    ShowCursorControlFile(door, file, survey.lines);
   } else {
-    ShowOrdinaryFile(door, bytes, displayMode);
+    ShowOrdinaryFile(door, file, displayMode);
   }
   door.CheckEvents();
   if (pauseAtEnd == 1) PressEnter(door);
@@ -146,20 +294,18 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
 }  // namespace
 
 bool HasCursorControl(std::string_view text) {
-  // No line end falls inside a sequence, so a whole text holds one exactly when a line does.
-  for (std::size_t at = text.find('\x1b'); at != std::string_view::npos && at + 2 < text.size();
-       at = text.find('\x1b', at + 1)) {
-    if (text[at + 1] != '[') continue;
-    const char c = text[at + 2];
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-    if (kCursorLetters.find(upper) != std::string_view::npos) return true;
-  }
-  return false;
+  return CursorControlScan().Feed(text);
+}
+
+void ShowFileInChunks(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
+                      std::size_t chunkBytes) {
+  KitRoutine(door, Module::kCore, loc::kShowFile, [&](LocationScope& scope) {
+    Show(door, fileName, pauseAtEnd, displayMode, chunkBytes, scope);
+  });
 }
 
 void ShowFile(Door& door, std::string& fileName, int pauseAtEnd, int displayMode) {
-  KitRoutine(door, Module::kCore, loc::kShowFile,
-             [&](LocationScope& scope) { Show(door, fileName, pauseAtEnd, displayMode, scope); });
+  ShowFileInChunks(door, fileName, pauseAtEnd, displayMode, platform::kTextChunkBytes);
 }
 
 void ShowFile(Door& door, std::string_view fileName, const ShowFileOptions& options) {

@@ -2,6 +2,7 @@
 #include "tamarack/platform/screen/ansi_console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tamarack::platform {
@@ -19,11 +20,60 @@ bool IsIntermediate(std::uint8_t ch) {
   return ch >= 0x20 && ch <= 0x2F;
 }
 
+// The bytes that are characters in the ground state: all but ESC and the controls the driver
+// acts on (BEL, BS, TAB, LF, CR), which Ground handles.
+constexpr std::array<bool, 256> kWrittenAsIs = [] {
+  std::array<bool, 256> table{};
+  table.fill(true);
+  for (const std::uint8_t control : {kEsc, std::uint8_t{7}, std::uint8_t{8}, std::uint8_t{9},
+                                     std::uint8_t{10}, std::uint8_t{13}}) {
+    table[control] = false;
+  }
+  return table;
+}();
+
+// The end of the characters from `at`: the first ESC or acted-on control, or the end. Eight
+// bytes at a time while none of them is below 20h (as text mostly is).
+std::size_t PlainRunEnd(std::string_view bytes, std::size_t at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    // Nonzero when some byte is below 20h (a test, not where).
+    if (((word - 0x20 * kOnes) & ~word & 0x80 * kOnes) != 0) break;
+  }
+  while (at < bytes.size() && kWrittenAsIs[static_cast<std::uint8_t>(bytes[at])]) ++at;
+  return at;
+}
+
 }  // namespace
 
 void AnsiConsole::Write(std::string_view bytes) {
-  for (char c : bytes) {
-    const auto ch = static_cast<std::uint8_t>(c);
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (state_ == State::kGround) {
+      // The characters up to the next control byte or ESC are written as one run.
+      const std::size_t end = PlainRunEnd(bytes, at);
+      if (end > at) {
+        screen_.WriteRun(bytes.substr(at, end - at), attr_, wrap_);
+        at = end;
+        continue;
+      }
+    } else if (state_ == State::kCsi) {
+      // A sequence's numbers and separators, the bulk of its bytes, without a call each.
+      for (; at < bytes.size(); ++at) {
+        const auto ch = static_cast<std::uint8_t>(bytes[at]);
+        if (ch >= '0' && ch <= '9') {
+          Digit(ch);
+        } else if (ch == ';') {
+          Separator();
+        } else {
+          break;
+        }
+      }
+      if (at == bytes.size()) break;
+    }
+    const auto ch = static_cast<std::uint8_t>(bytes[at++]);
     switch (state_) {
       case State::kGround:
         Ground(ch);
@@ -84,17 +134,8 @@ void AnsiConsole::Ground(std::uint8_t ch) {
 }
 
 void AnsiConsole::PutChar(std::uint8_t ch) {
-  const int row = screen_.CursorRow();
-  const int col = screen_.CursorCol();
-  screen_.Put(row, col, Cell{ch, attr_});
-  if (col < kScreenCols) {
-    screen_.SetCursor(row, col + 1);
-  } else if (wrap_) {
-    // Writing the last column moves on at once, as the PC's teletype does, so a character in
-    // the bottom-right corner scrolls the screen.
-    screen_.SetCursor(row, 1);
-    LineFeed();
-  }
+  const char c = static_cast<char>(ch);
+  screen_.WriteRun(std::string_view(&c, 1), attr_, wrap_);
 }
 
 void AnsiConsole::LineFeed() {
@@ -121,19 +162,27 @@ int AnsiConsole::Param(int i, int missing) const {
   return params_[i];
 }
 
+void AnsiConsole::Digit(std::uint8_t ch) {
+  anyParam_ = true;
+  if (paramOverflow_) return;
+  int& p = params_[paramIndex_];
+  p = std::min((p < 0 ? 0 : p) * 10 + (ch - '0'), kMaxParamValue);
+}
+
+void AnsiConsole::Separator() {
+  anyParam_ = true;
+  if (paramIndex_ + 1 < kMaxParams) {
+    ++paramIndex_;
+  } else {
+    paramOverflow_ = true;
+  }
+}
+
 void AnsiConsole::Csi(std::uint8_t ch) {
   if (ch >= '0' && ch <= '9') {
-    anyParam_ = true;
-    if (paramOverflow_) return;
-    int& p = params_[paramIndex_];
-    p = std::min((p < 0 ? 0 : p) * 10 + (ch - '0'), kMaxParamValue);
+    Digit(ch);
   } else if (ch == ';') {
-    anyParam_ = true;
-    if (paramIndex_ + 1 < kMaxParams) {
-      ++paramIndex_;
-    } else {
-      paramOverflow_ = true;
-    }
+    Separator();
   } else if (ch >= '<' && ch <= '?') {
     // A private marker counts only as the first byte after the '['.
     if (!anyParam_ && private_ == 0) {

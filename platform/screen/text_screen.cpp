@@ -40,11 +40,41 @@ void TextScreen::LineFeedInArea() {
 }
 
 void TextScreen::Print(std::string_view text) {
-  for (char c : text) {
-    CellAt(row_, col_) = Cell{static_cast<std::uint8_t>(c), attr_};
-    if (++col_ > kScreenCols) {
-      col_ = 1;
-      LineFeedInArea();
+  while (!text.empty()) {
+    const std::size_t n = FillRow(text, attr_);
+    text.remove_prefix(n);
+    if (col_ <= kScreenCols) break;
+    col_ = 1;
+    LineFeedInArea();
+  }
+  ++version_;
+}
+
+std::size_t TextScreen::FillRow(std::string_view text, std::uint8_t attr) {
+  const std::size_t n = std::min(static_cast<std::size_t>(kScreenCols - col_ + 1), text.size());
+  Cell* cell = &CellAt(row_, col_);
+  for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<std::uint8_t>(text[i]), attr};
+  col_ += static_cast<int>(n);
+  return n;
+}
+
+void TextScreen::WriteRun(std::string_view text, std::uint8_t attr, bool wrap) {
+  while (!text.empty()) {
+    text.remove_prefix(FillRow(text, attr));
+    if (col_ <= kScreenCols) break;
+    if (!wrap) {
+      // The cursor stays on column 80: of the characters left, the last one is what remains.
+      col_ = kScreenCols;
+      if (!text.empty()) CellAt(row_, col_) = Cell{static_cast<std::uint8_t>(text.back()), attr};
+      break;
+    }
+    // Writing the last column moves on at once, as the PC's teletype does, so a character in
+    // the bottom-right corner scrolls the screen.
+    col_ = 1;
+    if (row_ >= kScreenRows) {
+      ScrollUp(1, kScreenRows, attr);
+    } else {
+      ++row_;
     }
   }
   ++version_;

@@ -36,6 +36,9 @@ class AnsiConsole {
 
   void Ground(std::uint8_t ch);
   void Csi(std::uint8_t ch);
+  // A digit of a sequence's number, and the ";" between numbers.
+  void Digit(std::uint8_t ch);
+  void Separator();
   void DispatchCsi(std::uint8_t final);
   void SelectGraphicRendition();
   void SetMode(bool on);

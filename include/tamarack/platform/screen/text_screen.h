@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -57,6 +58,12 @@ class TextScreen {
   // Scrolls rows top..bottom up by one, filling the new row with blanks in `attr`.
   void ScrollUp(int top, int bottom, std::uint8_t attr);
 
+  // The console driver's characters: each byte of `text` is written at the cursor in `attr`,
+  // and the cursor moves one column on. Past column 80 it goes to column 1 of the next row,
+  // the whole screen scrolling (its new row in `attr`) when it was on row 25; with `wrap` off
+  // it stays on column 80, which each further character overwrites.
+  void WriteRun(std::string_view text, std::uint8_t attr, bool wrap);
+
   // BIOS: writes a character with an attribute at the cursor; the cursor stays.
   void WriteCharAttr(std::uint8_t ch, std::uint8_t attr);
   // BIOS teletype output: BEL rings, BS steps back, CR and LF move, anything else is written
@@ -84,6 +91,9 @@ class TextScreen {
  private:
   Cell& CellAt(int row, int col) { return cells_[(row - 1) * kScreenCols + (col - 1)]; }
   void LineFeedInArea();
+  // Writes the start of `text` from the cursor to the end of its row in `attr`, the cursor
+  // following (column 81 when the row is full); gives the number of bytes written.
+  std::size_t FillRow(std::string_view text, std::uint8_t attr);
 
   std::array<Cell, kScreenRows * kScreenCols> cells_{};
   int row_ = 1, col_ = 1;

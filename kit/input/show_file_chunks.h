@@ -1,0 +1,17 @@
+// ShowFile with the chunk its file is read in as a parameter, for the tests: a chunk of a few
+// bytes puts line ends, CR LF pairs, sequences and the Ctrl-Z across chunk boundaries.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "tamarack/base/door.h"
+
+namespace tamarack {
+
+// ShowFile(door, fileName, pauseAtEnd, displayMode), reading the file `chunkBytes` at a time
+// (ShowFile reads platform::kTextChunkBytes).
+void ShowFileInChunks(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
+                      std::size_t chunkBytes);
+
+}  // namespace tamarack

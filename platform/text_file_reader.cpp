@@ -1,0 +1,116 @@
+// Text files in bounded chunks: one pread a chunk, the text cut at its Ctrl-Z, lines split
+// across chunks.
+#include "platform/text_file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace tamarack::platform {
+namespace {
+
+constexpr char kCtrlZ = '\x1a';
+
+[[noreturn]] void ThrowErrno(int e, const std::filesystem::path& path) {
+  throw std::system_error(e, std::generic_category(), path.string());
+}
+
+// The position of the first CR or LF, or npos.
+std::size_t FindLineEnd(std::string_view text) {
+  const auto at =
+      std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+  return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
+}
+
+}  // namespace
+
+TextFileReader::TextFileReader(const std::filesystem::path& path, const TextReadOptions& options)
+    : path_(path), options_(options), fd_(OpenRegularFile(path, O_RDONLY)) {
+  options_.chunkBytes = std::max<std::size_t>(options_.chunkBytes, 1);
+  struct stat st {};
+  if (::fstat(fd_.Get(), &st) != 0) ThrowErrno(errno, path_);
+  if (static_cast<std::uintmax_t>(st.st_size) > options_.maxBytes) ThrowErrno(EFBIG, path_);
+  // Not filled in advance: a small file touches only the memory its bytes take.
+  buffer_ = std::make_unique_for_overwrite<char[]>(options_.chunkBytes);
+}
+
+std::string_view TextFileReader::Next() {
+  if (ended_) return {};
+  for (;;) {
+    const ssize_t n =
+        ::pread(fd_.Get(), buffer_.get(), options_.chunkBytes, static_cast<off_t>(offset_));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, path_);
+    }
+    if (n == 0) {
+      ended_ = true;
+      return {};
+    }
+    // A file that grows while it is read stops at the bound as well.
+    if (offset_ + static_cast<std::uint64_t>(n) > options_.maxBytes) ThrowErrno(EFBIG, path_);
+    offset_ += static_cast<std::uint64_t>(n);
+    std::string_view chunk(buffer_.get(), static_cast<std::size_t>(n));
+    const std::size_t end = chunk.find(kCtrlZ);
+    if (end != std::string_view::npos) {
+      ended_ = true;
+      chunk = chunk.substr(0, end);
+      if (chunk.empty()) return {};
+    }
+    return chunk;
+  }
+}
+
+void TextFileReader::Rewind() {
+  offset_ = 0;
+  ended_ = false;
+}
+
+bool TextLineReader::Next(std::string_view& line) {
+  held_.clear();
+  bool holding = false;  // characters of this line lie in held_
+  for (;;) {
+    if (rest_.empty()) {
+      if (ended_) break;
+      rest_ = text_.Next();
+      if (rest_.empty()) {
+        ended_ = true;
+        break;
+      }
+    }
+    if (crEnded_) {
+      crEnded_ = false;
+      if (rest_.front() == '\n') {
+        rest_.remove_prefix(1);
+        continue;
+      }
+    }
+    const std::size_t end = FindLineEnd(rest_);
+    if (end == std::string_view::npos) {
+      held_.append(rest_);
+      holding = true;
+      rest_ = {};
+      continue;
+    }
+    const std::string_view piece = rest_.substr(0, end);
+    crEnded_ = rest_[end] == '\r';
+    rest_.remove_prefix(end + 1);
+    if (holding) {
+      held_.append(piece);
+      line = held_;
+    } else {
+      line = piece;
+    }
+    return true;
+  }
+  // The text ended inside a line: it is the last one.
+  if (!holding) return false;
+  line = held_;
+  return true;
+}
+
+}  // namespace tamarack::platform
