@@ -45,7 +45,7 @@ void CheckCaller(Door& door) {
 void PauseForTallyLock(Door& door) {
   CheckCaller(door);
   door.Present();
-  door.io.clock.Wait(kLockRetryMs, {});
+  door.Wait(kLockRetryMs);
   CheckCaller(door);
 }
 

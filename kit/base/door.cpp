@@ -7,6 +7,11 @@ std::filesystem::path Door::PathFor(std::string_view dosName) const {
   return paths_.Resolve(io.system.WorkDir(), dosName);
 }
 
+bool Door::Wait(std::int64_t ms, std::span<platform::Waitable* const> wake) {
+  io.line.SendHeld();
+  return io.clock.Wait(ms, wake);
+}
+
 LocalOutput Door::Local() {
   if (record.localDisplay == -1) return LocalOutput{io.screen, io.console};
   if (!kit.hidden) HideLocalScreen();

@@ -48,7 +48,7 @@ void WaitSeconds(Door& door, int n) {
   door.Present();
   const std::int64_t end = door.io.clock.NowMs() + MsForSeconds(n);
   for (std::int64_t left = MsForSeconds(n); left > 0; left = end - door.io.clock.NowMs()) {
-    door.io.clock.Wait(left, {});
+    door.Wait(left);
   }
 }
 
@@ -59,7 +59,7 @@ bool WaitSecondsOrKey(Door& door, int n) {
   std::array<platform::Waitable*, 1> wake{&door.io.keyboard};
   for (std::int64_t left = MsForSeconds(n); left > 0; left = end - door.io.clock.NowMs()) {
     if (!door.io.keyboard.ReadKey().empty()) return true;
-    door.io.clock.Wait(left, wake);
+    door.Wait(left, wake);
   }
   return !door.io.keyboard.ReadKey().empty();
 }

@@ -99,6 +99,7 @@ bool AwaitCaller(Door& door) {
   CallRecord& r = door.record;
   platform::SerialLine& line = door.io.line;
   Long takenAt = static_cast<Long>(SecondsSinceMidnight(door));
+  // Held output goes first; the waits are the line's Flush, which sends what is held as well.
   door.Present();
   for (std::size_t unsent = line.Unsent(); unsent > 0;) {
     if (line.CarrierLost()) return false;

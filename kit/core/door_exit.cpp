@@ -67,6 +67,8 @@ void HangUp(Door& door) {
   door.io.line.Ending();
   if (choice == "Y") Farewell(door);
   if (choice == "G") r.hangUpRequested = 1;
+  // What the caller is still to see goes before the drop file is written.
+  door.io.line.SendHeld();
   // The drop file back to the BBS.
   if (WriteDropFile(door) == DropFileWrite::kUnknownType) {
     platform::TextScreen& screen = door.io.screen;

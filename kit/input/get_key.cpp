@@ -248,7 +248,7 @@ class LineInput {
     const std::int64_t ms = 1000 - door_.io.clock.Now().millisecond;
     std::array<platform::Waitable*, 2> wake{&door_.io.keyboard, nullptr};
     if (r_.localMode == 0) wake[1] = &door_.io.line;
-    door_.io.clock.Wait(ms > 0 ? ms : 1, wake);
+    door_.Wait(ms > 0 ? ms : 1, wake);
   }
 
   void Backspace() {

@@ -67,6 +67,9 @@ class CharsetLine final : public SerialLine {
   std::size_t Unsent() const override { return line_->Unsent(); }
   bool Flush(std::int64_t ms) override { return line_->Flush(ms); }
   void Ending() override { line_->Ending(); }
+  void Hold() override { line_->Hold(); }
+  void Release() override { line_->Release(); }
+  void SendHeld() override { line_->SendHeld(); }
   void SetDtr(int level) override { line_->SetDtr(level); }
   bool Resettable() const override { return line_->Resettable(); }
   bool AdoptHandle(int fd) override { return line_->AdoptHandle(fd); }

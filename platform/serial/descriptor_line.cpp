@@ -29,6 +29,9 @@ constexpr int kWritableCheckMs = 250;
 constexpr std::int64_t kStallMs = 1000;
 // Past this much unsent output the door has run too far ahead of the caller: Transmit waits.
 constexpr std::size_t kUnsentCap = 16u << 20;
+// Past this much held output a hold keeps nothing back: a long output goes out as it comes,
+// in writes the caller's side can take, and holding costs no more memory than this.
+constexpr std::size_t kHoldCap = 64 * 1024;
 
 std::int64_t MonotonicMs() {
   timespec ts{};
@@ -53,28 +56,25 @@ bool DescribeEnd(int fd, LineEnd& end) {
 }
 
 void DescriptorLine::Open(const LineSettings& settings) {
-  if (open_) Close();
-  open_ = true;
-  ending_ = false;
-  dropping_ = false;
+  if (IsOpen()) Close();
+  phase_ = Phase::kCalling;
   // From now on SIGPIPE is ignored and SIGHUP and SIGTERM mark the line lost, for the rest of
   // the run: a signal during a line reset must still end the door through its ordinary path.
   signals::Install();
   signals::SetLineWatching(true);
-  if (dropped_) {
-    NoteLost();
+  if (state_ == State::kLetGoClosed) {
+    state_ = State::kLetGo;  // lost already, and told of as before
     return;
   }
-  lost_ = false;
-  lossReported_ = false;
+  lossUntold_ = false;
   const std::string problem = Attach(settings, in_, out_);
   if (!problem.empty()) {
     if (!complained_) system_.ErrorOutput("Tamarack: the caller's line: " + problem + "\n");
     complained_ = true;
-    NoteLost();
+    Lose(State::kUnusable);
     return;
   }
-  attached_ = true;
+  state_ = State::kUp;
   replies_ += Greeting();
   if (signals::HangupRequested()) {
     NoteLost();
@@ -84,13 +84,14 @@ void DescriptorLine::Open(const LineSettings& settings) {
 }
 
 void DescriptorLine::Close() {
-  if (!open_) return;
-  // What the caller still takes goes out; a caller who takes nothing for a second loses it.
-  if (attached_ && !lost_ && !dropping_ && Unsent() > 0) Drain(kStallMs, true);
+  if (!IsOpen()) return;
+  // What the caller still takes goes out, held output too (the kit's handler may be off by
+  // now, so it is not sent as Transmit would); a caller who takes nothing for a second loses it.
+  held_ = 0;
+  if (state_ == State::kUp && phase_ != Phase::kDropping && Unsent() > 0) Drain(kStallMs, true);
   DropUnsent();
-  if (attached_) Detach();
-  attached_ = false;
-  open_ = false;
+  if (Attached()) Detach();
+  state_ = state_ == State::kLetGo ? State::kLetGoClosed : State::kClosed;
 }
 
 int DescriptorLine::ReadChar() {
@@ -105,98 +106,121 @@ int DescriptorLine::ReadChar() {
 }
 
 bool DescriptorLine::CarrierLost() {
-  if (!open_) return true;
-  if (!lost_ && signals::HangupRequested()) NoteLost();
-  if (!lost_ && ModemCarrierLost()) NoteLost();
-  if (!lost_) Pump();
-  if (lost_) lossReported_ = true;
-  return lost_;
+  if (!IsOpen()) return true;
+  if (!Lost() && signals::HangupRequested()) NoteHangUpSignal();
+  if (!Lost() && ModemCarrierLost()) NoteLost();
+  if (!Lost()) Pump();
+  if (Lost()) lossUntold_ = false;
+  return Lost();
 }
 
 bool DescriptorLine::InputReady() {
   if (rxPos_ < rx_.size()) return true;
-  if (open_ && !lost_ && ModemCarrierLost()) NoteLost();
+  if (state_ == State::kUp && ModemCarrierLost()) NoteLost();
   Pump();
   if (rxPos_ < rx_.size()) return true;
-  if (lost_ && !lossReported_) {
-    lossReported_ = true;
+  if (lossUntold_) {
+    lossUntold_ = false;
     return true;
   }
   return false;
 }
 
 int DescriptorLine::PollFd() const {
-  return open_ && attached_ && !lost_ ? in_.fd : -1;
+  return state_ == State::kUp ? in_.fd : -1;
 }
 
 void DescriptorLine::Transmit(std::string_view bytes) {
-  if (!open_) return;
-  if (!lost_ && (signals::HangupRequested() || ModemCarrierLost())) NoteLost();
-  if (lost_) {
+  if (!IsOpen()) return;
+  // Held or not, every Transmit looks for a hang-up: the kit's check after it must see one.
+  if (!Lost() && signals::HangupRequested()) NoteHangUpSignal();
+  if (!Lost() && ModemCarrierLost()) NoteLost();
+  if (Lost()) {
     Event().Raise();
     return;
   }
-  if (dropping_) return;  // the door is ending and the caller takes nothing
+  if (phase_ == Phase::kDropping) return;  // the door is ending and the caller takes nothing
   // Protocol answers still waiting go first and whole: a half-sent one must not be split.
-  const bool behind = Unsent() > 0;
-  std::string wire;
-  wire.swap(replies_);
-  Encode(bytes, wire);
-  if (behind) {
-    unsent_ += wire;
-  } else {
-    unsent_.swap(wire);
-    unsentHead_ = 0;
-  }
+  const std::size_t before = Unsent();
+  unsent_ += replies_;
+  replies_.clear();
+  Encode(bytes, unsent_);
+  held_ += Unsent() - before;
+  if (holds_ > 0 && held_ < kHoldCap) return;
+  Send();
+}
+
+// Sends the bytes not tried yet (held_, at the end of unsent_) as Transmit always has.
+void DescriptorLine::Send() {
+  const bool behind = Unsent() > held_;  // earlier output already waits for a stalled caller
+  held_ = 0;
   // The kit takes over the wait for a stalled caller, unless the door is ending or the door
   // has run far ahead of the caller.
-  const bool handOver = Event().Handled() && !ending_ && Unsent() <= kUnsentCap;
+  const bool ending = phase_ != Phase::kCalling;
+  const bool handOver = Event().Handled() && !ending && Unsent() <= kUnsentCap;
   if (behind && handOver) {
     // Already waiting for a stalled caller: the kit's next check waits for the rest.
-    if (!Drain(0, false)) Event().Raise();
+    if (!Drain(0, false)) {
+      Event().Raise();
+    } else if (Unsent() == 0) {
+      FlushReplies();
+    }
     return;
   }
   // Handed over, the write stays here a second at most, so that a caller who takes a trickle
   // cannot keep the kit's watches away; ending, it waits while the caller takes something.
-  const bool sent = handOver ? Drain(kStallMs, false) : Drain(ending_ ? kStallMs : -1, true);
+  const bool sent = handOver ? Drain(kStallMs, false) : Drain(ending ? kStallMs : -1, true);
   if (!sent) {
     Event().Raise();
     return;
   }
-  if (Unsent() == 0) return;
-  if (ending_) {
-    dropping_ = true;
+  if (Unsent() == 0) {
+    FlushReplies();  // answers to what arrived while the output was held
+    return;
+  }
+  if (ending) {
+    phase_ = Phase::kDropping;
     DropUnsent();
     return;
   }
   Event().RaiseStalled();
 }
 
+void DescriptorLine::Release() {
+  if (holds_ > 0 && --holds_ == 0) SendHeld();
+}
+
+void DescriptorLine::SendHeld() {
+  if (held_ > 0) Send();
+}
+
 bool DescriptorLine::Flush(std::int64_t ms) {
+  SendHeld();
   if (Unsent() == 0) return true;
   if (Drain(ms < 0 ? 0 : ms, false)) FlushReplies();
   return Unsent() == 0;
 }
 
 void DescriptorLine::Ending() {
-  if (!open_) return;
-  ending_ = true;
+  if (!IsOpen()) return;
+  SendHeld();
+  if (phase_ == Phase::kCalling) phase_ = Phase::kEnding;
   // Output already waiting: the caller stopped taking it; what the line takes now still goes.
   if (Unsent() > 0 && Drain(0, false) && Unsent() > 0) {
-    dropping_ = true;
+    phase_ = Phase::kDropping;
     DropUnsent();
   }
 }
 
 void DescriptorLine::SetDtr(int level) {
-  if (!open_ || !attached_) return;
+  if (!IsOpen() || !Attached()) return;
+  SendHeld();
   if (SetModemDtr(level) || level != 0) return;
   // No modem lines: dropping DTR lets go of the caller, which cannot be undone.
   Detach();
-  attached_ = false;
   HangUp(in_, out_);
-  dropped_ = true;
   NoteLost();
+  state_ = State::kLetGo;
 }
 
 void DescriptorLine::HangUp(const LineEnd& in, const LineEnd& out) {
@@ -226,17 +250,31 @@ void DescriptorLine::Encode(std::string_view data, std::string& wire) {
 }
 
 void DescriptorLine::NoteLost() {
-  if (lost_) return;
-  lost_ = true;
+  if (state_ == State::kUp) Lose(State::kLost);
+}
+
+void DescriptorLine::NoteHangUpSignal() {
+  if (state_ != State::kUp) return;
+  // Held output was given before the signal, and without the hold it would have gone out then:
+  // it goes now as far as the line takes it at once (unless it waits behind a stalled caller).
+  if (held_ > 0 && Unsent() == held_) {
+    held_ = 0;
+    Drain(0, false);
+  }
+  NoteLost();
+}
+
+void DescriptorLine::Lose(State to) {
+  state_ = to;
   DropUnsent();  // nobody is left to take it
-  lossReported_ = false;
+  lossUntold_ = true;
   Event().Raise();
 }
 
 void DescriptorLine::Pump() {
-  if (!open_ || !attached_ || lost_) return;
+  if (state_ != State::kUp) return;
   if (signals::HangupRequested()) {
-    NoteLost();
+    NoteHangUpSignal();
     return;
   }
   FlushReplies();
@@ -270,12 +308,13 @@ void DescriptorLine::Pump() {
 void DescriptorLine::DropUnsent() {
   unsent_.clear();
   unsentHead_ = 0;
+  held_ = 0;
 }
 
 // Sends protocol answers as far as the line takes them now, without waiting. Behind unsent
 // output they wait for the next Transmit, which puts them after it.
 void DescriptorLine::FlushReplies() {
-  if (replies_.empty() || lost_ || Unsent() > 0) return;
+  if (replies_.empty() || state_ != State::kUp || Unsent() > 0) return;
   std::size_t done = 0;
   while (done < replies_.size()) {
     const long n = WriteSome(replies_.data() + done, replies_.size() - done);

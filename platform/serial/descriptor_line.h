@@ -1,8 +1,8 @@
 // What every Linux backend of the caller's line shares: received bytes read when polled and
 // buffered, hang-up noted once and never polled again, Transmit that waits for room while
-// watching for hang-up and hands a stalled caller over to the kit, and the signals that mark
-// the carrier lost. Backends attach the descriptors at Open and put back what they changed at
-// Close.
+// watching for hang-up and hands a stalled caller over to the kit, holds that batch the writes,
+// and the signals that mark the carrier lost. Backends attach the descriptors at Open and put
+// back what they changed at Close.
 #pragma once
 
 #include <string>
@@ -32,13 +32,16 @@ class DescriptorLine : public SerialLine {
 
   void Open(const LineSettings& settings) final;
   void Close() final;
-  bool IsOpen() const final { return open_; }
+  bool IsOpen() const final { return state_ != State::kClosed && state_ != State::kLetGoClosed; }
   int ReadChar() final;
   bool CarrierLost() final;
   void Transmit(std::string_view bytes) final;
   std::size_t Unsent() const final { return unsent_.size() - unsentHead_; }
   bool Flush(std::int64_t ms) final;
   void Ending() final;
+  void Hold() final { ++holds_; }
+  void Release() final;
+  void SendHeld() final;
   void SetDtr(int level) final;
   int PollFd() const final;
   bool InputReady() final;
@@ -68,7 +71,34 @@ class DescriptorLine : public SerialLine {
  private:
   enum class Room { kRoom, kLost, kLater };
 
+  // Where the line stands between the door and the caller.
+  enum class State {
+    kClosed,       // before the first Open, or Close since
+    kUp,           // open, Attach succeeded, the caller there
+    kLost,         // open and attached, the carrier gone (until the next Open); Detach is due
+    kUnusable,     // open, Attach failed: nothing attached, the carrier lost from the start
+    kLetGo,        // open, DTR 0 let go of a line without modem lines: nothing attached
+    kLetGoClosed,  // closed after kLetGo: the caller is gone for good, every Open finds it lost
+  };
+  // What becomes of the output of an open line, from Open on.
+  enum class Phase {
+    kCalling,   // as ever
+    kEnding,    // Ending() was called
+    kDropping,  // ending, and the caller took nothing: output is dropped
+  };
+
+  bool Attached() const { return state_ == State::kUp || state_ == State::kLost; }
+  // Of an open line: the carrier is gone.
+  bool Lost() const { return state_ != State::kUp; }
+  // The carrier is found gone: a line that was up is lost from now on.
   void NoteLost();
+  // SIGHUP or SIGTERM came: the line is lost, after what was held before it has gone.
+  void NoteHangUpSignal();
+  // The line goes to `to`, a state without the caller: unsent output dropped, the loss to tell.
+  void Lose(State to);
+  // Sends the bytes not tried yet as Transmit always has: a stalled caller handed over to the
+  // kit, what the caller of an ending door does not take dropped.
+  void Send();
   void Pump();
   bool Drain(std::int64_t waitMs, bool untilStall);
   Room WaitWritable(std::int64_t deadlineMs);
@@ -84,14 +114,12 @@ class DescriptorLine : public SerialLine {
   std::string replies_;    // protocol answers not yet sent
   std::string unsent_;     // wire bytes the caller has not taken, from unsentHead_ on
   std::size_t unsentHead_ = 0;
-  bool ending_ = false;        // Ending() since the last Open
-  bool dropping_ = false;      // ending, and the caller took nothing: output is dropped
-  bool open_ = false;          // between Open and Close
-  bool attached_ = false;      // Attach succeeded and Detach is due
-  bool lost_ = false;          // the carrier is gone (until the next Open)
-  bool lossReported_ = false;  // InputReady or CarrierLost has told of the loss
-  bool dropped_ = false;       // DTR 0 let go of a line without modem lines: gone for good
-  bool complained_ = false;    // the message of an unusable line was given
+  std::size_t held_ = 0;  // the last bytes of unsent_, kept back by a hold and not tried yet
+  int holds_ = 0;         // Hold() calls not released yet
+  State state_ = State::kClosed;
+  Phase phase_ = Phase::kCalling;
+  bool lossUntold_ = false;  // a loss neither InputReady nor CarrierLost has told of yet
+  bool complained_ = false;  // the message of an unusable line was given
 };
 
 }  // namespace tamarack::platform

@@ -86,6 +86,16 @@ class DefaultLine final : public SerialLine {
   std::size_t Unsent() const override { return line_->Unsent(); }
   bool Flush(std::int64_t ms) override { return line_->Flush(ms); }
   void Ending() override { line_->Ending(); }
+  void Hold() override {
+    ++holds_;
+    line_->Hold();
+  }
+  void Release() override {
+    if (holds_ == 0) return;
+    --holds_;
+    line_->Release();
+  }
+  void SendHeld() override { line_->SendHeld(); }
   void SetDtr(int level) override { line_->SetDtr(level); }
   bool Resettable() const override { return line_->Resettable(); }
   CarrierEvent& Event() override { return line_->Event(); }
@@ -94,14 +104,20 @@ class DefaultLine final : public SerialLine {
   std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
 
  private:
-  // The event goes over to the new line as it stands (a handler may be installed already).
+  // The event goes over to the new line as it stands (a handler may be installed already), and
+  // so do the holds in force (a kit routine adopts the handle): their releases go to it.
   void Use(std::unique_ptr<SerialLine> line) {
     line->Event() = line_->Event();
+    for (int i = 0; i < holds_; ++i) {
+      line_->Release();
+      line->Hold();
+    }
     line_ = std::move(line);
   }
 
   System& system_;
   std::unique_ptr<SerialLine> line_;
+  int holds_ = 0;  // Hold() calls not released yet
   bool opened_ = false;
 };
 

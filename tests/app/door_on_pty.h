@@ -100,6 +100,15 @@ class PtyMaster {
     const ssize_t n = read(fd_, buf, sizeof buf);
     if (n > 0) output_.append(buf, static_cast<std::size_t>(n));
   }
+  // What is still there to read, without waiting: after the door's exit, what it wrote last.
+  void ReadRest() {
+    for (pollfd p{fd_, POLLIN, 0}; fd_ >= 0 && poll(&p, 1, 0) > 0; p.revents = 0) {
+      char buf[65536];
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return;
+      output_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -254,6 +263,7 @@ class DoorOnPty {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
+        if (read) master_.ReadRest();  // the door's last output may come right before its exit
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       if (read) {

@@ -2,6 +2,7 @@
 // Every routine of the kit and the application takes it; there are no mutable globals.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -77,8 +78,17 @@ class Door {
   void NoteSpelling(std::string_view name) { paths_.Spelled(io.system.WorkDir(), name); }
   // The check point between steps: runs the carrier event's handler when it is pending.
   void CheckEvents() { io.line.Event().RunIfPending(); }
-  // Shows the local screen model on the sysop's terminal.
-  void Present() { io.view.Refresh(io.screen); }
+  // The door is about to pause (a wait, a shell): what kit routines hold back goes to the
+  // caller (platform::SerialLine::SendHeld), and the local screen model is shown on the
+  // sysop's terminal.
+  void Present() {
+    io.line.SendHeld();
+    io.view.Refresh(io.screen);
+  }
+  // Waits as io.clock.Wait does (`ms`, or less when one of `wake` has input first; true when
+  // woken early), after sending the caller what kit routines hold back: the door never waits
+  // for a key or for time with output held. Every wait of the kit goes through here.
+  bool Wait(std::int64_t ms, std::span<platform::Waitable* const> wake = {});
   // The screen and console device local output is drawn on: the sysop's with the local
   // display on, otherwise the hidden copy (begun from the sysop's screen as it is then).
   LocalOutput Local();

@@ -55,9 +55,13 @@ decltype(auto) WithCatchAll(Door& door, Module module, F&& body) {
 }
 
 // The preamble of a kit routine: `location` in force for its life, then `body(scope)` under the
-// module's catch-all (the scope lets the body pass to the codes of its later steps).
+// module's catch-all (the scope lets the body pass to the codes of its later steps). The line
+// is held for the body (platform::SerialLine::Hold), so what the routine sends goes out in one
+// write, at its end or at its first wait (Door::Wait), whichever comes first; on every way out,
+// an ending's unwinding too.
 template <typename F>
 decltype(auto) KitRoutine(Door& door, Module module, int location, F&& body) {
+  const platform::LineHold hold(door.io.line);
   LocationScope scope(door.kit.location, location);
   return WithCatchAll(door, module,
                       [&]() -> decltype(auto) { return std::forward<F>(body)(scope); });

@@ -1,6 +1,7 @@
 // A serial line for tests: records every call and byte sent, delivers scripted input, and plays
 // a caller who stops reading as the real lines meet one: a write waits a second on the clock,
-// then the rest stays unsent for the kit to wait for.
+// then the rest stays unsent for the kit to wait for. It batches under holds as the real lines
+// do, and counts the writes (what went to the caller in one piece) and the holds.
 #pragma once
 
 #include <algorithm>
@@ -26,9 +27,17 @@ class RecordingLine final : public SerialLine {
     open_ = true;
     ending_ = dropping_ = false;
     unsent_.clear();
+    held_.clear();
   }
   void Close() override {
     calls.push_back("Close");
+    // Held output is unsent output now, as the real lines see it at Close.
+    if (!held_.empty() && !CarrierLost() && !dropping_) {
+      ++writes;
+      unsent_ += held_;
+      Take();
+    }
+    held_.clear();
     if (!unsent_.empty() && !dropping_) WaitForCaller(kStallMs);
     unsent_.clear();
     open_ = false;
@@ -47,36 +56,27 @@ class RecordingLine final : public SerialLine {
   void Transmit(std::string_view bytes) override {
     if (!open_) return;  // as the real lines: nothing goes out on a closed line
     if (CarrierLost()) {
+      held_.clear();
       Event().Raise();
       return;
     }
     if (dropping_) return;
-    const bool behind = !unsent_.empty();
-    if (!behind && !takes_ && !readsAgainAt_) {
-      sent.append(bytes);  // a caller who reads everything
+    if (holdDepth_ > 0 && batches) {
+      held_.append(bytes);
+      if (held_.size() >= kHoldCap) SendHeld();  // as the real lines keep back no more
       return;
     }
-    unsent_.append(bytes);
-    Take();
-    const bool handOver = Event().Handled() && !ending_;
-    if (unsent_.empty() || (behind && handOver)) return;
-    WaitForCaller(kStallMs);
-    if (unsent_.empty() || carrierLost) return;
-    if (ending_) {
-      dropping_ = true;
-      unsent_.clear();
-    } else if (handOver) {
-      Event().RaiseStalled();
-    }
-    // Otherwise a real line would wait on; the bytes stay unsent for Flush.
+    Write(bytes);
   }
-  std::size_t Unsent() const override { return unsent_.size(); }
+  std::size_t Unsent() const override { return unsent_.size() + held_.size(); }
   bool Flush(std::int64_t ms) override {
+    SendHeld();
     if (!unsent_.empty()) WaitForCaller(ms);
     return unsent_.empty();
   }
   void Ending() override {
     if (!open_) return;
+    SendHeld();
     ending_ = true;
     Take();
     if (!unsent_.empty()) {
@@ -84,7 +84,23 @@ class RecordingLine final : public SerialLine {
       unsent_.clear();
     }
   }
-  void SetDtr(int level) override { calls.push_back(level ? "DTR1" : "DTR0"); }
+  void Hold() override {
+    ++holdDepth_;
+    ++holds;
+  }
+  void Release() override {
+    if (holdDepth_ > 0 && --holdDepth_ == 0) SendHeld();
+  }
+  void SendHeld() override {
+    if (held_.empty()) return;
+    std::string bytes;
+    bytes.swap(held_);
+    Write(bytes);
+  }
+  void SetDtr(int level) override {
+    SendHeld();
+    calls.push_back(level ? "DTR1" : "DTR0");
+  }
   bool Resettable() const override { return resettable; }
   bool AdoptHandle(int fd) override {
     calls.push_back("AdoptHandle " + std::to_string(fd));
@@ -110,6 +126,8 @@ class RecordingLine final : public SerialLine {
     takesAgain_ = bytes;
   }
   bool EndingSeen() const { return ending_; }
+  // Bytes a hold keeps back now.
+  std::size_t Held() const { return held_.size(); }
 
   // Caller's bytes arriving `afterMs` after the previous scripted input (or now).
   void Receive(std::string_view bytes, std::int64_t afterMs = 0) {
@@ -126,13 +144,45 @@ class RecordingLine final : public SerialLine {
 
   std::string sent;
   std::vector<std::string> calls;
+  // Output handed to the caller's side in one piece (a write of a real line), and Hold() calls.
+  int writes = 0;
+  int holds = 0;
+  bool batches = true;  // false: holds are counted but keep nothing back, each Transmit a write
   bool carrierLost = false;
   bool resettable = true;     // a line with modem lines
   bool adoptsHandle = false;  // what AdoptHandle answers (the sysop named no line)
 
  private:
-  static constexpr std::int64_t kStallMs = 1000;  // as the real lines wait for a caller
+  static constexpr std::int64_t kStallMs = 1000;      // as the real lines wait for a caller
+  static constexpr std::size_t kHoldCap = 64 * 1024;  // as the real lines hold at most
 
+  // What Transmit does with bytes no hold keeps back.
+  void Write(std::string_view bytes) {
+    if (CarrierLost()) {
+      Event().Raise();
+      return;
+    }
+    if (dropping_) return;
+    ++writes;
+    const bool behind = !unsent_.empty();
+    if (!behind && !takes_ && !readsAgainAt_) {
+      sent.append(bytes);  // a caller who reads everything
+      return;
+    }
+    unsent_.append(bytes);
+    Take();
+    const bool handOver = Event().Handled() && !ending_;
+    if (unsent_.empty() || (behind && handOver)) return;
+    WaitForCaller(kStallMs);
+    if (unsent_.empty() || carrierLost) return;
+    if (ending_) {
+      dropping_ = true;
+      unsent_.clear();
+    } else if (handOver) {
+      Event().RaiseStalled();
+    }
+    // Otherwise a real line would wait on; the bytes stay unsent for Flush.
+  }
   // Moves what the caller takes from unsent_ to sent.
   void Take() {
     if (readsAgainAt_ && clock_.NowMs() >= *readsAgainAt_) {
@@ -172,6 +222,8 @@ class RecordingLine final : public SerialLine {
   std::optional<std::int64_t> readsAgainAt_;
   std::optional<std::size_t> takesAgain_;
   bool ending_ = false, dropping_ = false;
+  std::string held_;  // kept back by a hold
+  int holdDepth_ = 0;
 };
 
 }  // namespace tamarack::platform

@@ -36,16 +36,29 @@ class SerialLine : public Waitable {
   // is raised as stalled, and the kit waits for the caller at its next check (Flush), watching
   // its limits. Without a handler the write waits for room for as long as the carrier lasts.
   virtual void Transmit(std::string_view bytes) = 0;
-  // Bytes given to Transmit that the caller has not taken yet.
+  // Bytes given to Transmit that the caller has not taken yet (held ones included).
   virtual std::size_t Unsent() const { return 0; }
   // Sends unsent bytes, waiting at most `ms` for the caller to take them (watching for a
-  // hang-up and the signals meanwhile). True when nothing is left unsent.
+  // hang-up and the signals meanwhile). True when nothing is left unsent. Held output goes
+  // first, as Transmit would have sent it.
   virtual bool Flush(std::int64_t) { return true; }
   // The door is ending: from now on a write the caller takes nothing of for a second is given
   // up, and it and everything sent after it is dropped, so the closing output cannot hold the
   // door. Output already waiting for a stalled caller is dropped at once. Until the next Open.
+  // Held output goes first, as it would have gone before.
   virtual void Ending() {}
-  // 1 raises DTR, 0 drops it.
+  // A hold, so that what many Transmit calls give goes out in few writes: while any hold lasts
+  // (they nest), a line that batches keeps the encoded bytes back instead of writing them,
+  // still watching for a hang-up at each Transmit, and writes as ever once it keeps back more
+  // than it should. The last Release sends what is held as Transmit would have; so do Flush,
+  // Ending and SetDtr; Close sends it with what else is unsent. The door must never wait for
+  // input or time with output held: its waits call SendHeld first (Door::Wait). Lines that do
+  // not batch ignore holds.
+  virtual void Hold() {}
+  virtual void Release() {}
+  // Sends what is held now, as Transmit would have sent it; the hold goes on.
+  virtual void SendHeld() {}
+  // 1 raises DTR, 0 drops it (after what is held has gone).
   virtual void SetDtr(int level) = 0;
   // Whether closing and reopening the line can do anything for the caller (a line with modem
   // lines). A pseudo-terminal, a socket or a pipe has nothing to reset; closing one only hands
@@ -61,6 +74,19 @@ class SerialLine : public Waitable {
 
  private:
   CarrierEvent event_;
+};
+
+// A hold on `line` for a scope (SerialLine::Hold): released on every way out, unwinding too,
+// so output before an ending still goes out, in order.
+class LineHold {
+ public:
+  explicit LineHold(SerialLine& line) : line_(line) { line_.Hold(); }
+  ~LineHold() { line_.Release(); }
+  LineHold(const LineHold&) = delete;
+  LineHold& operator=(const LineHold&) = delete;
+
+ private:
+  SerialLine& line_;
 };
 
 // No line at all: nothing is received and the carrier is always absent.
