@@ -247,7 +247,7 @@ class WatchingClock final : public platform::Clock {
   const platform::RecordingLine& line_;
 };
 
-struct WatchedCall {
+struct WatchedCall : tt::FakeParts {
   explicit WatchedCall(bool batches) {
     line.batches = batches;
     system.workDir = dir.Path();
@@ -256,13 +256,6 @@ struct WatchedCall {
     line.Open({});
   }
   tt::TempDir dir;
-  platform::FakeClock clock;
-  platform::TextScreen screen;
-  platform::AnsiConsole console{screen};
-  platform::NoView view;
-  platform::ScriptedKeyboard keyboard{clock};
-  platform::RecordingLine line{clock};
-  platform::FakeSystem system;
   WatchingClock watching{clock, line};
   Door door{Services{watching, screen, console, view, keyboard, line, system}};
 };
@@ -327,14 +320,11 @@ class ShellSystem final : public platform::System {
 };
 
 TEST(HeldOutput, TheCallerHearsOfTheSysopsShellBeforeItRuns) {
-  platform::FakeClock clock;
-  platform::TextScreen screen;
-  platform::AnsiConsole console{screen};
-  platform::NoView view;
-  platform::ScriptedKeyboard keyboard{clock};
-  platform::RecordingLine line{clock};
+  tt::FakeParts f;
+  platform::RecordingLine& line = f.line;
+  platform::ScriptedKeyboard& keyboard = f.keyboard;
   ShellSystem system{line};
-  Door door{Services{clock, screen, console, view, keyboard, line, system}};
+  Door door{Services{f.clock, f.screen, f.console, f.view, keyboard, line, system}};
   tt::SetRemoteCallerRecord(door.record);
   line.Open({});
   keyboard.Press(std::string(1, '\0') + static_cast<char>(platform::keys::kF5 >> 8), 1000);

@@ -11,7 +11,8 @@
 
 namespace tamarack::testing {
 
-struct FakeServices {
+// The fakes alone, for a test that puts one of its own between them and the door.
+struct FakeParts {
   platform::FakeClock clock;
   platform::TextScreen screen;
   platform::AnsiConsole console{screen};
@@ -19,6 +20,9 @@ struct FakeServices {
   platform::ScriptedKeyboard keyboard{clock};
   platform::RecordingLine line{clock};
   platform::FakeSystem system;
+};
+
+struct FakeServices : FakeParts {
   Door door{Services{clock, screen, console, view, keyboard, line, system}};
 };
 
