@@ -20,13 +20,26 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME marigold)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION comm)
 # The programs' shared libraries (ncursesw, tinfo, libtelnet, libc, libstdc++) as
-# dpkg-shlibdeps finds them; listed by hand where it is missing.
+# dpkg-shlibdeps finds them when they are linked dynamically; listed by hand where it is missing.
 find_program(TAMARACK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TAMARACK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
       "libc6, libgcc-s1, libstdc++6, libncursesw6, libtinfo6, libtelnet2")
+endif()
+# Static programs (TAMARACK_STATIC_PROGRAMS) need no shared library, so dpkg-shlibdeps finds
+# nothing; what glibc may still load at run time (an NSS module other than files and dns for a
+# host name that is not a number or localhost, a character-set module for a sysop's locale
+# other than UTF-8) comes from libc6, of the version they were linked with.
+if(TAMARACK_STATIC_PROGRAMS_LINKED)
+  execute_process(COMMAND getconf GNU_LIBC_VERSION OUTPUT_VARIABLE tamarack_glibc
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(tamarack_glibc MATCHES "^glibc ([0-9]+\\.[0-9]+)")
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= ${CMAKE_MATCH_1})")
+  else()
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6")
+  endif()
 endif()
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtamarack-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

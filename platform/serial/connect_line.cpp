@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/signals.h"
 
@@ -44,17 +46,6 @@ std::string NoAnswer(std::int64_t timeoutMs) {
 
 std::string SystemError(int error) {
   return std::string("cannot connect: ") + std::strerror(error);
-}
-
-std::string AddressText(const sockaddr* address) {
-  char text[INET6_ADDRSTRLEN] = "?";
-  if (address->sa_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
-  } else if (address->sa_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
-              sizeof text);
-  }
-  return text;
 }
 
 // Waits until `fd` is writable (the connect has finished: 0, or its error) or the deadline
@@ -135,6 +126,70 @@ const char* const kOnlyLoopback =
     " is not this machine; only 127.0.0.0/8, ::1 and localhost are connected to unless "
     "TAMARACK_ALLOW_REMOTE=1";
 
+// One address to connect to.
+struct Address {
+  sockaddr_storage storage{};
+  socklen_t size = 0;
+  const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+// The addresses of a TCP host, in the order tried, or the reason there are none. A numeric
+// address is taken as written and localhost is the loopback addresses (RFC 6761), with no
+// lookup: getaddrinfo goes through NSS (/etc/nsswitch.conf), whose modules a statically linked
+// door can only load from the glibc it was built with (the linker warns of it), so the
+// connect-back lines boards use never depend on them. Only other names, which
+// TAMARACK_ALLOW_REMOTE=1 allows, are looked up.
+std::string Addresses(const std::string& host, int port, std::vector<Address>& out) {
+  const auto add4 = [&](const in_addr& a) {
+    Address& x = out.emplace_back();
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&x.storage);
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    v4->sin_addr = a;
+    x.size = sizeof *v4;
+  };
+  const auto add6 = [&](const in6_addr& a) {
+    Address& x = out.emplace_back();
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&x.storage);
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    v6->sin6_addr = a;
+    x.size = sizeof *v6;
+  };
+  in_addr v4{};
+  in6_addr v6{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    add4(v4);
+  } else if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    add6(v6);
+  } else if (ClassifyHost(host) == HostClass::kLocalhostName) {
+    // IPv4 first: boards listen there far more often; a refusal on loopback costs nothing.
+    v4.s_addr = htonl(INADDR_LOOPBACK);
+    add4(v4);
+    add6(in6addr_loopback);
+  } else {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const int status = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (status != 0 || found == nullptr) {
+      if (found != nullptr) freeaddrinfo(found);
+      return "cannot find the host " + host + ": " +
+             (status != 0 ? gai_strerror(status) : "no address");
+    }
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+      if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+      Address& x = out.emplace_back();
+      std::memcpy(&x.storage, a->ai_addr, a->ai_addrlen);
+      x.size = a->ai_addrlen;
+    }
+    freeaddrinfo(found);
+  }
+  return {};
+}
+
 }  // namespace
 
 HostClass ClassifyHost(std::string_view host) {
@@ -176,32 +231,17 @@ Connection ConnectTo(const ConnectTarget& target, bool allowRemote, std::int64_t
   const HostClass host = ClassifyHost(target.host);
   if (!allowRemote && host == HostClass::kOther) return {-1, target.host + kOnlyLoopback};
 
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV | (host == HostClass::kLoopbackAddress ? AI_NUMERICHOST : 0);
-  addrinfo* found = nullptr;
-  const int status =
-      getaddrinfo(target.host.c_str(), std::to_string(target.port).c_str(), &hints, &found);
-  if (status != 0 || found == nullptr) {
-    return {-1, "cannot find the host " + target.host + ": " +
-                    (status != 0 ? gai_strerror(status) : "no address")};
-  }
-  struct Free {
-    addrinfo* list;
-    ~Free() { freeaddrinfo(list); }
-  } freeLater{found};
-  if (!allowRemote) {
-    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-      if (!IsLoopback(a->ai_addr)) {
-        return {-1, target.host + " (" + AddressText(a->ai_addr) + ")" + kOnlyLoopback};
-      }
-    }
+  std::vector<Address> addresses;
+  if (std::string problem = Addresses(target.host, target.port, addresses); !problem.empty()) {
+    return {-1, problem};
   }
   int error = ECONNREFUSED;
-  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    const int fd = ConnectOnce(a->ai_addr, a->ai_addrlen, deadline, error);
+  for (const Address& a : addresses) {
+    int tried = 0;
+    const int fd = ConnectOnce(a.Get(), a.size, deadline, tried);
     if (fd >= 0) return {fd, {}};
+    // A machine without IPv6 refuses ::1 as a family; the IPv4 answer says more.
+    if (tried != EAFNOSUPPORT || &a == &addresses.front()) error = tried;
     if (error == ETIMEDOUT || error == EINTR) break;
   }
   return Failed(error, timeoutMs);

@@ -20,9 +20,25 @@ lib=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expect libtamarack-dev usr/include/tamarack/base/door.h usr/include/tamarack/platform/system.h \
   "$lib/libtamarack_platform.a" "$lib/libtamarack_input.a" "$lib/cmake/Tamarack/TamarackConfig.cmake" \
   "$lib/pkgconfig/tamarack.pc"
-# The programs' shared libraries are named in the package's dependencies.
+# The programs' shared libraries are named in the package's dependencies; programs linked
+# statically (TAMARACK_STATIC_PROGRAMS) have none, and depend on libc6 alone.
 depends=$(dpkg-deb -f "$dir"/marigold_*.deb Depends)
-for lib in libncursesw6 libtelnet2; do
-  grep -q "$lib" <<<"$depends" || { echo "marigold does not depend on $lib: $depends"; status=1; }
+unpacked=$dir/unpacked
+dpkg-deb -x "$dir"/marigold_*.deb "$unpacked"
+for program in marigold tamarack-dropfile; do
+  needed=$(readelf -d "$unpacked/usr/bin/$program" | grep -c '(NEEDED)' || true)
+  if [ "$needed" = 0 ]; then
+    want=(libc6) unwanted=(libncursesw6 libtelnet2 libstdc++6)
+  else
+    want=(libncursesw6 libtelnet2) unwanted=()
+  fi
+  for lib in "${want[@]}"; do
+    grep -q "$lib" <<<"$depends" || { echo "marigold ($program) does not depend on $lib: $depends"; status=1; }
+  done
+  for lib in "${unwanted[@]}"; do
+    ! grep -q "$lib" <<<"$depends" || { echo "$program is static, yet marigold depends on $lib: $depends"; status=1; }
+  done
 done
+# The program as packaged starts.
+"$unpacked/usr/bin/marigold" --version | grep -q '^marigold ' || { echo "marigold --version failed"; status=1; }
 exit "$status"
