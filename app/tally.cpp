@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.h"
 #include "tamarack/base/values.h"
@@ -201,6 +202,12 @@ class LockedFile {
   }
 
   const std::filesystem::path& Target() const { return target_; }
+  // The descriptor, unlocked, for the caller to keep: a node waiting for the lock of the file
+  // it opened before the rename takes it at once and goes on to the new file.
+  tamarack::platform::FileDescriptor Take() {
+    ::flock(fd_.Get(), LOCK_UN);
+    return std::move(fd_);
+  }
 
   std::string ReadAll() {
     try {
@@ -257,6 +264,7 @@ TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
   } catch (const std::system_error& e) {
     throw AppFailure(kFileName, std::string("cannot be rewritten: ") + e.code().message());
   }
+  result.replaced = file.Take();
   return result;
 }
 

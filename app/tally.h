@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace marigold {
 
 inline constexpr int kTallyCapacity = 500;
@@ -65,6 +67,10 @@ struct TallyResult {
   long long calls = 0;    // the caller's count including this call
   int position = 0;       // 1-based entry of the caller
   std::string countLine;  // kOversized: the count line as the file holds it
+  // The file the update replaced, still open but no longer locked: its space is given back to
+  // the file system (on a disk mounted with discard, a wait for the device) when the last
+  // holder lets it go, so the door keeps it until it ends, after the caller's first byte.
+  tamarack::platform::FileDescriptor replaced;
 };
 
 // Points in the update a test can stop at: after the lock is taken, after the file is read,

@@ -123,11 +123,18 @@ std::string TerminalLine::OpenTerminal(const LineSettings& settings) {
   }
   if (!isatty(source_.inFd)) return "standard input is not a terminal";
   // A description of our own can be non-blocking without changing the BBS's; a pseudo-
-  // terminal's master side is never reopened (that would make a new one).
-  char name[256] = {};
-  if (source_.reopen && ttyname_r(source_.inFd, name, sizeof name) == 0 &&
-      std::string_view(name).find("ptmx") == std::string_view::npos) {
-    const int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // terminal's master side is never reopened (that would make a new one). The descriptor's
+  // /proc link opens the same device without looking its name up; by name where /proc is not
+  // there.
+  int ptyNumber = 0;
+  if (source_.reopen && ioctl(source_.inFd, TIOCGPTN, &ptyNumber) != 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(source_.inFd);
+    char name[256] = {};
+    int fd = open(self.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && ttyname_r(source_.inFd, name, sizeof name) == 0 &&
+        std::string_view(name).find("ptmx") == std::string_view::npos) {
+      fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (fd >= 0 && SameDevice(fd, source_.inFd)) {
       fd_ = outFd_ = fd;
       ownFd_ = true;

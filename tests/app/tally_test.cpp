@@ -347,6 +347,24 @@ TEST(TallyLock, ALockHeldElsewhereIsWaitedForAndTriedAgain) {
   EXPECT_EQ(pauses, 3);
 }
 
+TEST(TallyLock, TheReplacedFileIsKeptOpenButNotLocked) {
+  tamarack::testing::TempDir dir;
+  dir.Write("MARI!.USR", "1\r\n\"Ann\",4\r\n");
+  // Another node opened the tally before this update renamed the new one over it.
+  const int before = ::open((dir / "MARI!.USR").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(before, 0);
+  const marigold::TallyResult first = marigold::UpdateTally(dir / "MARI!.USR", "Ann");
+  EXPECT_EQ(first.calls, 5);
+  // The door holds the old file (its space not yet given back) while the caller is served...
+  struct stat st {};
+  ASSERT_EQ(::fstat(first.replaced.Get(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 0u);
+  // ...but not its lock: the other node takes it at once, and then counts on the new file.
+  EXPECT_EQ(::flock(before, LOCK_EX | LOCK_NB), 0);
+  ::close(before);
+  EXPECT_EQ(marigold::UpdateTally(dir / "MARI!.USR", "Ann").calls, 6);
+}
+
 TEST(TallyLock, AfterThirtySecondsTheDoorEndsAsOnAMalformedTally) {
   const std::string before = "1\r\n\"SysOp\",4\r\n";
   TallyRun run("", before);
