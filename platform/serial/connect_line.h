@@ -28,7 +28,7 @@ struct ConnectTarget {
 // What a host written on the line is, before any name is looked up.
 enum class HostClass {
   kLoopbackAddress,  // an IPv4 address in 127.0.0.0/8, or ::1 (also as ::ffff:127.x.y.z)
-  kLocalhostName,    // the name localhost, in any letter case: loopback if it resolves only there
+  kLocalhostName,    // the name localhost, in any letter case: 127.0.0.1, then ::1 (no lookup)
   kOther,            // any other address or name
 };
 HostClass ClassifyHost(std::string_view host);
