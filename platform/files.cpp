@@ -281,7 +281,12 @@ FileDescriptor OpenRegularFile(const fs::path& path, int flags) {
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegularFile(path.string());
   // O_NONBLOCK keeps a FIFO put in the file's place since from holding the open; it changes
   // nothing for the regular file that is all this descriptor is ever used for.
-  FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644));
+  // Reading leaves the access time alone where the door may ask that (it owns the file): a
+  // fresh drop file or tally read every call would otherwise have its inode written again.
+  const int how = flags | O_NONBLOCK | O_CLOEXEC;
+  int opened = ::open(path.c_str(), how | O_NOATIME, 0644);
+  if (opened < 0 && errno == EPERM) opened = ::open(path.c_str(), how, 0644);
+  FileDescriptor fd(opened);
   if (fd.Get() < 0) {
     // Something put in the file's place since: a FIFO nobody reads (ENXIO), a directory.
     if (errno == ENXIO || errno == EISDIR) throw NotRegularFile(path.string());
