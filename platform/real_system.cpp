@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/screen/terminal_fd.h"
 #include "tamarack/platform/system.h"
@@ -153,8 +156,13 @@ std::optional<std::string> RealSystem::GetEnv(const std::string& name) {
 std::pair<int, int> RealSystem::OsVersion() {
   utsname u{};
   if (uname(&u) != 0) return {0, 0};
+  // "6.1.0-18-amd64": the leading numbers (from_chars, not scanf's large machinery at start-up).
   int major = 0, minor = 0;
-  std::sscanf(u.release, "%d.%d", &major, &minor);
+  const char* end = u.release + std::strlen(u.release);
+  const auto [afterMajor, ec] = std::from_chars(u.release, end, major);
+  if (ec == std::errc() && afterMajor < end && *afterMajor == '.') {
+    std::from_chars(afterMajor + 1, end, minor);
+  }
   return {major, minor};
 }
 

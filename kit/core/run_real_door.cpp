@@ -1,7 +1,8 @@
 // The real platform's door main.
 #include "tamarack/core/run_real_door.h"
 
-#include <iostream>
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "platform/signals.h"
@@ -58,14 +59,19 @@ int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
                 const RealDoorOptions& options) {
   if (argc == 2) {
     const std::string_view word = argv[1];
-    if (word == "--help" || word == "-h") {
-      PrintDoorUsage(std::cout, options);
-      return 0;
-    }
-    if (word == "--version") {
-      std::cout << options.program << (options.version.empty() ? "" : " ") << options.version
-                << " (Tamarack door kit " << kKitVersion << ")\n";
-      return 0;
+    // Through a string to stdio: the standard streams would be built at every start of the
+    // door for these two words alone.
+    const bool help = word == "--help" || word == "-h";
+    if (help || word == "--version") {
+      std::ostringstream text;
+      if (help) {
+        PrintDoorUsage(text, options);
+      } else {
+        text << options.program << (options.version.empty() ? "" : " ") << options.version
+             << " (Tamarack door kit " << kKitVersion << ")\n";
+      }
+      std::fputs(text.str().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
   }
   // First the signal handlers (the command line only tells whether a line will be watched):
