@@ -43,6 +43,24 @@ struct Listener {
     }
     return l;
   }
+  // On ::1 alone (no IPv4), as a board on an IPv6-only host listens; port 0 when ::1 is not
+  // there.
+  static Listener Tcp6() {
+    Listener l;
+    l.fd.Reset(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int only = 1;
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_addr = in6addr_loopback;
+    socklen_t len = sizeof addr;
+    if (setsockopt(l.fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) == 0 &&
+        bind(l.fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        listen(l.fd.get(), 4) == 0 &&
+        getsockname(l.fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      l.port = ntohs(addr.sin6_port);
+    }
+    return l;
+  }
   static Listener Unix(const std::string& path) {
     Listener l;
     l.fd.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -136,6 +154,21 @@ TEST(ConnectLine, ConnectsToALoopbackListener) {
     const Fd accepted = board.Accept();
     tamarack::testing::WriteAll(door.get(), "hello");
     EXPECT_EQ(tamarack::testing::ReadSome(accepted.get(), 5), "hello");
+  }
+}
+
+TEST(ConnectLine, LocalhostReachesABoardListeningOnIpv6Alone) {
+  // localhost is 127.0.0.1 and then ::1, asked of no name service.
+  const Listener board = Listener::Tcp6();
+  if (board.port == 0) GTEST_SKIP() << "no ::1 here";
+  for (const char* host : {"localhost", "::1"}) {
+    SCOPED_TRACE(host);
+    const auto c = ConnectTo(Tcp(host, board.port), false, 5000);
+    ASSERT_GE(c.fd, 0) << c.problem;
+    const Fd door(c.fd);
+    const Fd accepted = board.Accept();
+    tamarack::testing::WriteAll(door.get(), "hi");
+    EXPECT_EQ(tamarack::testing::ReadSome(accepted.get(), 2), "hi");
   }
 }
 
