@@ -81,20 +81,32 @@ median() {
                              else print int((a[NR / 2] + a[NR / 2 + 1]) / 2) }'
 }
 
-for ((i = 0; i < runs; ++i)); do
+# The start-up pairs: the door and cat, in turn first, so that neither always follows the other
+# (a run's file-system work can still be going on when the next one starts).
+small_door() {
+  local r
   r=$(run_door "$work/door")
   add door_first "$(field "$r" first_byte_us)"
   add door_exit "$(field "$r" enter_to_exit_us)"
   add door_rss "$(field "$r" maxrss_kb)"
   add door_cpu "$(field "$r" cpu_us)"
+}
+small_cat() {
+  local r
   r=$(run_cat "$work/door")
   add cat_first "$(field "$r" first_byte_us)"
   add cat_rss "$(field "$r" maxrss_kb)"
   add cat_cpu "$(field "$r" cpu_us)"
-  r=$(run_door "$work/door5k")
-  add door5k_first "$(field "$r" first_byte_us)"
-  r=$(run_cat "$work/door5k")
-  add cat5k_first "$(field "$r" first_byte_us)"
+}
+big_door() { add door5k_first "$(field "$(run_door "$work/door5k")" first_byte_us)"; }
+big_cat() { add cat5k_first "$(field "$(run_cat "$work/door5k")" first_byte_us)"; }
+
+for ((i = 0; i < runs; ++i)); do
+  if ((i % 2 == 0)); then
+    small_door; small_cat; big_door; big_cat
+  else
+    small_cat; small_door; big_cat; big_door
+  fi
   r=$(run_door "$work/door1m")
   add door1m_rss "$(field "$r" maxrss_kb)"
   add door1m_rate "$(rate "$(field "$r" until_bytes)" "$(field "$r" first_byte_us)" \
