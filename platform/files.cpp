@@ -231,6 +231,36 @@ void RewriteInPlace(const Target& target, std::string_view bytes, const std::str
   CloseOrThrow(fd, what);
 }
 
+// The rest of an open file whose length was `length` a moment ago, read straight into the
+// result sized from it plus one byte, so that a file of that length takes one read and the
+// read that finds its end.
+std::string ReadOpenFileOf(int fd, const fs::path& path, off_t length) {
+  std::size_t room = 4096;
+  if (length > 0) {
+    if (static_cast<std::uintmax_t>(length) > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
+    room = static_cast<std::size_t>(length) + 1;
+  }
+  std::string out(room, '\0');
+  std::size_t size = 0;
+  for (;;) {
+    if (size == out.size()) {
+      // A file that grows while it is read stops at the bound as well.
+      if (size > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
+      out.resize(std::min(out.size() * 2, kMaxReadBytes + 1));
+    }
+    const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(path.string());
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  if (size > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
+  out.resize(size);
+  return out;
+}
+
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -275,7 +305,7 @@ fs::path FinalTarget(const fs::path& path) {
   ThrowErrno(ELOOP, path.string());
 }
 
-FileDescriptor OpenRegularFile(const fs::path& path, int flags) {
+FileDescriptor OpenRegularFile(const fs::path& path, int flags, struct stat* opened) {
   // Looked at first, so that a device is not even opened (opening a serial port raises DTR).
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegularFile(path.string());
@@ -284,9 +314,9 @@ FileDescriptor OpenRegularFile(const fs::path& path, int flags) {
   // Reading leaves the access time alone where the door may ask that (it owns the file): a
   // fresh drop file or tally read every call would otherwise have its inode written again.
   const int how = flags | O_NONBLOCK | O_CLOEXEC;
-  int opened = ::open(path.c_str(), how | O_NOATIME, 0644);
-  if (opened < 0 && errno == EPERM) opened = ::open(path.c_str(), how, 0644);
-  FileDescriptor fd(opened);
+  int got = ::open(path.c_str(), how | O_NOATIME, 0644);
+  if (got < 0 && errno == EPERM) got = ::open(path.c_str(), how, 0644);
+  FileDescriptor fd(got);
   if (fd.Get() < 0) {
     // Something put in the file's place since: a FIFO nobody reads (ENXIO), a directory.
     if (errno == ENXIO || errno == EISDIR) throw NotRegularFile(path.string());
@@ -294,42 +324,19 @@ FileDescriptor OpenRegularFile(const fs::path& path, int flags) {
   }
   if (::fstat(fd.Get(), &st) != 0) ThrowErrno(path.string());
   if (!S_ISREG(st.st_mode)) throw NotRegularFile(path.string());
+  if (opened != nullptr) *opened = st;
   return fd;
 }
 
 std::string ReadOpenFile(int fd, const fs::path& path) {
-  // Read straight into the result, sized from the file's length plus one byte, so that a file
-  // of the length it had takes one read and the read that finds its end.
   struct stat st {};
-  std::size_t room = 4096;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
-    room = static_cast<std::size_t>(st.st_size) + 1;
-  }
-  std::string out(room, '\0');
-  std::size_t size = 0;
-  for (;;) {
-    if (size == out.size()) {
-      // A file that grows while it is read stops at the bound as well.
-      if (size > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
-      out.resize(std::min(out.size() * 2, kMaxReadBytes + 1));
-    }
-    const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(path.string());
-    }
-    if (n == 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  if (size > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
-  out.resize(size);
-  return out;
+  return ReadOpenFileOf(fd, path, ::fstat(fd, &st) == 0 ? st.st_size : 0);
 }
 
 std::string ReadFileBytes(const fs::path& path) {
-  const FileDescriptor fd = OpenRegularFile(path, O_RDONLY);
-  return ReadOpenFile(fd.Get(), path);
+  struct stat st {};
+  const FileDescriptor fd = OpenRegularFile(path, O_RDONLY, &st);
+  return ReadOpenFileOf(fd.Get(), path, st.st_size);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view bytes) {

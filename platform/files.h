@@ -4,6 +4,8 @@
 // bound, and replaced whole: a new file beside it, then a rename over it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -57,9 +59,11 @@ bool FileExists(const std::filesystem::path& path);
 std::filesystem::path FinalTarget(const std::filesystem::path& path);
 
 // Opens `path` (links followed) with `flags` without waiting on a FIFO or a device, and
-// refuses (NotRegularFile) anything but a regular file. The descriptor comes back blocking and
-// close-on-exec.
-FileDescriptor OpenRegularFile(const std::filesystem::path& path, int flags);
+// refuses (NotRegularFile) anything but a regular file. The descriptor is close-on-exec and
+// non-blocking (which changes nothing for a regular file). `opened`, when given, gets the open
+// file's status.
+FileDescriptor OpenRegularFile(const std::filesystem::path& path, int flags,
+                               struct stat* opened = nullptr);
 
 // The rest of an open file from its offset, at most kMaxReadBytes (else EFBIG). `path` names
 // it in failures.

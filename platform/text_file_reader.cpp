@@ -29,10 +29,10 @@ std::size_t FindLineEnd(std::string_view text) {
 }  // namespace
 
 TextFileReader::TextFileReader(const std::filesystem::path& path, const TextReadOptions& options)
-    : path_(path), options_(options), fd_(OpenRegularFile(path, O_RDONLY)) {
+    : path_(path), options_(options) {
   options_.chunkBytes = std::max<std::size_t>(options_.chunkBytes, 1);
   struct stat st {};
-  if (::fstat(fd_.Get(), &st) != 0) ThrowErrno(errno, path_);
+  fd_ = OpenRegularFile(path, O_RDONLY, &st);
   if (static_cast<std::uintmax_t>(st.st_size) > options_.maxBytes) ThrowErrno(EFBIG, path_);
   // Not filled in advance: a small file touches only the memory its bytes take.
   buffer_ = std::make_unique_for_overwrite<char[]>(options_.chunkBytes);

@@ -30,13 +30,17 @@ auto Guarded(const fs::path& path, F&& f) {
 }
 }  // namespace
 
+RunTimeFailure ReadFailure(const std::system_error& e, const fs::path& path) {
+  const int code = e.code().value();
+  return RunTimeFailure(code == EFBIG ? err::kOutOfMemory : ErrorNumberForPath(code, path),
+                        e.what());
+}
+
 std::string ReadFileOrFail(const fs::path& path) {
   try {
     return platform::ReadFileBytes(path);
   } catch (const std::system_error& e) {
-    // Past the read bound: no string of the door could hold the file.
-    const int e2 = e.code().value();
-    throw RunTimeFailure(e2 == EFBIG ? err::kOutOfMemory : ErrorNumberForPath(e2, path), e.what());
+    throw ReadFailure(e, path);
   }
 }
 

@@ -2,7 +2,6 @@
 #include "tamarack/input/show_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -100,14 +99,6 @@ class LineCount {
   bool open_ = false;     // characters since the last line end: a line without its end yet
   bool crEnded_ = false;  // the last byte was a CR
 };
-
-// A failure of reading the file, numbered as ReadFileOrFail numbers it: past the read bound no
-// string of the door could hold the file (7), anything else by its errno and the path.
-RunTimeFailure ReadFailure(const std::system_error& e, const fs::path& path) {
-  const int code = e.code().value();
-  return RunTimeFailure(code == EFBIG ? err::kOutOfMemory : ErrorNumberForPath(code, path),
-                        e.what());
-}
 
 // The file ShowFile shows, read in bounded chunks, in two passes: the first decides how it is
 // shown, the second shows it. A failed read is the kit's run-time failure at the reading's

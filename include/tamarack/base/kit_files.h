@@ -8,13 +8,20 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include "tamarack/base/failure.h"
 
 namespace tamarack {
 
 // The error number for a failed operation on `path` with errno `e` (a missing file in a
 // missing directory is 76, not 53).
 int ErrorNumberForPath(int e, const std::filesystem::path& path);
+
+// The run-time failure for a failed read of `path`: past the read bound no string of the door
+// could hold the file (7), anything else numbered as ErrorNumberForPath numbers it.
+RunTimeFailure ReadFailure(const std::system_error& e, const std::filesystem::path& path);
 
 std::string ReadFileOrFail(const std::filesystem::path& path);
 std::vector<std::string> ReadLinesOrFail(const std::filesystem::path& path);
