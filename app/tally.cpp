@@ -191,10 +191,9 @@ class LockedFile {
           ::poll(nullptr, 0, kDefaultPauseMs);
         }
       }
-      struct stat opened {
-      }, named{};
-      if (::fstat(fd_.Get(), &opened) == 0 && ::stat(target_.c_str(), &named) == 0 &&
-          opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
+      struct stat named {};
+      if (::fstat(fd_.Get(), &opened_) == 0 && ::stat(target_.c_str(), &named) == 0 &&
+          opened_.st_ino == named.st_ino && opened_.st_dev == named.st_dev) {
         return;
       }
       fd_ = tamarack::platform::FileDescriptor();
@@ -202,6 +201,8 @@ class LockedFile {
   }
 
   const std::filesystem::path& Target() const { return target_; }
+  // The locked file's status, taken once it was locked.
+  const struct stat& Opened() const { return opened_; }
   // The descriptor, unlocked, for the caller to keep: a node waiting for the lock of the file
   // it opened before the rename takes it at once and goes on to the new file.
   tamarack::platform::FileDescriptor Take() {
@@ -211,7 +212,7 @@ class LockedFile {
 
   std::string ReadAll() {
     try {
-      return tamarack::platform::ReadOpenFile(fd_.Get(), target_);
+      return tamarack::platform::ReadOpenFile(fd_.Get(), target_, &opened_);
     } catch (const std::system_error& e) {
       throw OwnFileFailure(kFileName, e, "cannot be read");
     }
@@ -220,6 +221,7 @@ class LockedFile {
  private:
   std::filesystem::path target_;
   tamarack::platform::FileDescriptor fd_;
+  struct stat opened_ {};
 };
 
 }  // namespace
@@ -258,9 +260,10 @@ TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
   result.calls = entries[pos].calls;
   result.position = static_cast<int>(pos + 1);
   try {
-    tamarack::platform::ReplaceFile(
-        file.Target(), FormatTally(entries),
-        {.beforeRename = [&] { step(TallyStep::kBeforeRename); }, .lockedByCaller = true});
+    tamarack::platform::ReplaceFile(file.Target(), FormatTally(entries),
+                                    {.beforeRename = [&] { step(TallyStep::kBeforeRename); },
+                                     .lockedByCaller = true,
+                                     .targetStatus = &file.Opened()});
   } catch (const std::system_error& e) {
     throw AppFailure(kFileName, std::string("cannot be rewritten: ") + e.code().message());
   }

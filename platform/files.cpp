@@ -29,6 +29,8 @@ constexpr std::string_view kTempMark = ".tmp-";
 constexpr std::size_t kTempNameKeep = 200;
 constexpr std::size_t kTempHexDigits = 16;
 constexpr int kTempNameTries = 64;
+// The temporary file of a writer holding the file's lock: "<name>.tmp".
+constexpr std::string_view kLockedTempSuffix = ".tmp";
 // A named temporary file untouched for this long belongs to a writer that died.
 constexpr time_t kStaleTempSeconds = 600;
 
@@ -109,14 +111,38 @@ Target Examine(const fs::path& path) {
   return t;
 }
 
+// How the temporary file is had.
+enum class TempKind {
+  kUnnamed,  // O_TMPFILE where the file system has it, else as kNamed
+  kNamed,    // an unpredictable name, created exclusively
+  kLocked,   // the one name "<name>.tmp" of a writer holding the file's lock, else as kNamed
+};
+
 // The new content on its way: unnamed until it is complete, or named exclusively; a named one
 // that does not take the target's place is removed.
 class Temporary {
  public:
-  Temporary(const Target& target, bool unnamed, const std::string& what)
+  Temporary(const Target& target, TempKind kind, const std::string& what)
       : dir_(target.dir), prefix_(TempPrefix(target.path)), what_(what) {
     const mode_t mode = target.exists ? 0600 : 0644;  // an existing file's mode is set later
-    if (unnamed && ::access("/proc/self/fd", X_OK) == 0) {
+    if (kind == TempKind::kLocked) {
+      // No other writer can be at work on this name: what is there is a killed writer's (or
+      // planted), and is removed so that the name is created afresh, exclusively.
+      const fs::path name = dir_ / (target.path.filename().string().substr(0, kTempNameKeep) +
+                                    std::string(kLockedTempSuffix));
+      if (::unlink(name.c_str()) == 0 || errno == ENOENT) {
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+          fd_ = FileDescriptor(fd);
+          name_ = name;
+          return;
+        }
+        if (errno != EEXIST) ThrowErrno(what_);
+      }
+      // Somebody else's file under that name: an unpredictable one instead.
+    }
+    if (kind == TempKind::kUnnamed && ::access("/proc/self/fd", X_OK) == 0) {
       const int fd = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
       if (fd >= 0) {
         fd_ = FileDescriptor(fd);
@@ -132,6 +158,7 @@ class Temporary {
       if (fd >= 0) {
         fd_ = FileDescriptor(fd);
         name_ = name;
+        unpredictable_ = true;
         return;
       }
       if (errno != EEXIST) ThrowErrno(what_);
@@ -146,6 +173,8 @@ class Temporary {
   int Fd() const { return fd_.Get(); }
   // Named from the start (no unnamed files here): the name, else empty.
   const fs::path& Name() const { return name_; }
+  // Named from the start with an unpredictable name, which killed writers leave behind.
+  bool Unpredictable() const { return unpredictable_; }
 
   // Gives an unnamed file its name (exclusively: linkat never replaces a name), then closes it.
   void NameAndClose() {
@@ -174,6 +203,7 @@ class Temporary {
   std::string what_;
   FileDescriptor fd_;
   fs::path name_;
+  bool unpredictable_ = false;
 };
 
 // The old file's owner, group and permissions on the new one, as far as the process may.
@@ -231,9 +261,8 @@ void RewriteInPlace(const Target& target, std::string_view bytes, const std::str
   CloseOrThrow(fd, what);
 }
 
-// The rest of an open file whose length was `length` a moment ago, read straight into the
-// result sized from it plus one byte, so that a file of that length takes one read and the
-// read that finds its end.
+// The rest of an open regular file whose length was `length` a moment ago, read straight into
+// the result sized from it plus one byte, so that a file of that length takes one read.
 std::string ReadOpenFileOf(int fd, const fs::path& path, off_t length) {
   std::size_t room = 4096;
   if (length > 0) {
@@ -248,13 +277,17 @@ std::string ReadOpenFileOf(int fd, const fs::path& path, off_t length) {
       if (size > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
       out.resize(std::min(out.size() * 2, kMaxReadBytes + 1));
     }
-    const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
+    const std::size_t asked = out.size() - size;
+    const ssize_t n = ::read(fd, out.data() + size, asked);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(path.string());
     }
     if (n == 0) break;
     size += static_cast<std::size_t>(n);
+    // A regular file that tells its length gives less than asked only at its end: no read is
+    // needed to find it (one of length 0 may be a kernel's, which gives its text in pieces).
+    if (length > 0 && static_cast<std::size_t>(n) < asked) break;
   }
   if (size > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
   out.resize(size);
@@ -328,7 +361,8 @@ FileDescriptor OpenRegularFile(const fs::path& path, int flags, struct stat* ope
   return fd;
 }
 
-std::string ReadOpenFile(int fd, const fs::path& path) {
+std::string ReadOpenFile(int fd, const fs::path& path, const struct stat* opened) {
+  if (opened != nullptr) return ReadOpenFileOf(fd, path, opened->st_size);
   struct stat st {};
   return ReadOpenFileOf(fd, path, ::fstat(fd, &st) == 0 ? st.st_size : 0);
 }
@@ -362,7 +396,16 @@ std::vector<std::string> SplitTextLines(std::string_view bytes) {
 
 void ReplaceFile(const fs::path& path, std::string_view bytes, const ReplaceOptions& options) {
   const std::string what = path.string();
-  const Target target = Examine(path);
+  Target target;
+  if (options.targetStatus != nullptr) {
+    target.path = path;
+    target.dir = path.parent_path();
+    if (target.dir.empty()) target.dir = ".";
+    target.exists = true;
+    target.st = *options.targetStatus;
+  } else {
+    target = Examine(path);
+  }
   CheckFileSizeLimit(bytes.size(), what);
   const bool inPlaceAllowed = options.inPlaceAsLastResort && target.exists;
   if (inPlaceAllowed && target.st.st_nlink > 1) {
@@ -371,18 +414,22 @@ void ReplaceFile(const fs::path& path, std::string_view bytes, const ReplaceOpti
   }
   std::optional<Temporary> temp;
   try {
-    temp.emplace(target, options.unnamedTemporary, what);
+    const TempKind kind = options.lockedByCaller     ? TempKind::kLocked
+                          : options.unnamedTemporary ? TempKind::kUnnamed
+                                                     : TempKind::kNamed;
+    temp.emplace(target, kind, what);
   } catch (const std::system_error& e) {
     const int e2 = e.code().value();
     if (!inPlaceAllowed || (e2 != EACCES && e2 != EPERM)) throw;
     RewriteInPlace(target, bytes, what);
     return;
   }
-  // Only named temporary files outlive a killed writer (an unnamed one has a name for the
-  // moment before its rename alone), so only where they are used is the directory searched.
-  // Before this writer's own rename: once the new file is in place, the caller's lock is on the
-  // old one, and the next writer's temporary file may already be there.
-  if (!temp->Name().empty()) RemoveLeftTemporaries(target, options.lockedByCaller, temp->Name());
+  // Only unpredictably named temporary files outlive a killed writer for good (an unnamed one
+  // has a name for the moment before its rename alone, a locked writer's one name is given up
+  // by the next), so only where they are used is the directory searched. Before this writer's
+  // own rename: once the new file is in place, the caller's lock is on the old one, and the
+  // next writer's temporary file may already be there.
+  if (temp->Unpredictable()) RemoveLeftTemporaries(target, options.lockedByCaller, temp->Name());
   WriteAll(temp->Fd(), bytes, what);
   if (target.exists) KeepOwnerAndMode(temp->Fd(), target.st);
   if (options.beforeRename) options.beforeRename();

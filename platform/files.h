@@ -66,8 +66,9 @@ FileDescriptor OpenRegularFile(const std::filesystem::path& path, int flags,
                                struct stat* opened = nullptr);
 
 // The rest of an open file from its offset, at most kMaxReadBytes (else EFBIG). `path` names
-// it in failures.
-std::string ReadOpenFile(int fd, const std::filesystem::path& path);
+// it in failures. `opened`, when given, is the file's status as the caller just took it.
+std::string ReadOpenFile(int fd, const std::filesystem::path& path,
+                         const struct stat* opened = nullptr);
 
 // Fails with EFBIG when writing up to byte `end` of a file would pass the process's file-size
 // limit (the kernel would cut the write short and end the process with SIGXFSZ).
@@ -83,9 +84,14 @@ std::vector<std::string> SplitTextLines(std::string_view bytes);
 struct ReplaceOptions {
   // Runs once the new content is on disk, just before it takes the old content's place.
   std::function<void()> beforeRename;
-  // The caller holds the file's lock, so no other writer is at work: named temporary files of
-  // this file are a killed writer's, whatever their age, and are removed.
+  // The caller holds the file's lock, so no other writer is at work: the temporary file has
+  // the one name "<name>.tmp", which a killed writer's leftover under that name gives up (no
+  // search of the directory); where that name cannot be had, named temporary files of this
+  // file are a killed writer's, whatever their age, and are removed.
   bool lockedByCaller = false;
+  // The caller has the target (links followed: the final target, a regular file) open for
+  // writing and has just looked at it: its status, so that it is not looked up again.
+  const struct stat* targetStatus = nullptr;
   // Where a replacement cannot be made or would lose something, the file is rewritten in place
   // once its space is reserved, as drop files always were: the directory takes no new file
   // (its permissions) but the file may be written, or the file has other names (hard links)

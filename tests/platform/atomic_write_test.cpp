@@ -32,13 +32,20 @@ using tamarack::platform::ReplaceOptions;
 using tamarack::platform::WriteFileBytes;
 using tamarack::testing::TempDir;
 
-// Both kinds of temporary file: unnamed where the file system has them, and the named fallback.
-const bool kTemporaryKinds[] = {true, false};
+// Every kind of temporary file: unnamed where the file system has them, the named fallback,
+// and the one name of a writer holding the file's lock.
+enum class Temp { kUnnamed, kNamed, kLocked };
+const Temp kTemporaryKinds[] = {Temp::kUnnamed, Temp::kNamed, Temp::kLocked};
 
-ReplaceOptions Kind(bool unnamed) {
+ReplaceOptions Kind(Temp kind) {
   ReplaceOptions options;
-  options.unnamedTemporary = unnamed;
+  options.unnamedTemporary = kind == Temp::kUnnamed;
+  options.lockedByCaller = kind == Temp::kLocked;
   return options;
+}
+
+const char* KindName(Temp kind) {
+  return kind == Temp::kUnnamed ? " unnamed" : kind == Temp::kNamed ? " named" : " locked";
 }
 
 std::vector<std::string> Entries(const fs::path& dir) {
@@ -84,8 +91,8 @@ int ErrnoOf(const std::function<void()>& call) {
 }
 
 TEST(AtomicWrite, NoPlantedNameIsFollowed) {
-  for (bool unnamed : kTemporaryKinds) {
-    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+  for (Temp kind : kTemporaryKinds) {
+    SCOPED_TRACE(KindName(kind));
     TempDir dir, elsewhere;
     dir.Write("MARI!.USR", "old");
     elsewhere.Write("victim", "precious");
@@ -96,7 +103,7 @@ TEST(AtomicWrite, NoPlantedNameIsFollowed) {
       }
     }
     const auto planted = Entries(dir.Path());
-    ReplaceFile(dir / "MARI!.USR", "new", Kind(unnamed));
+    ReplaceFile(dir / "MARI!.USR", "new", Kind(kind));
     EXPECT_EQ(elsewhere.Read("victim"), "precious");
     EXPECT_FALSE(fs::is_symlink(dir / "MARI!.USR"));
     EXPECT_EQ(dir.Read("MARI!.USR"), "new");
@@ -105,16 +112,16 @@ TEST(AtomicWrite, NoPlantedNameIsFollowed) {
 }
 
 TEST(AtomicWrite, ALinkedFileIsReplacedAtItsTarget) {
-  for (bool unnamed : kTemporaryKinds) {
-    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+  for (Temp kind : kTemporaryKinds) {
+    SCOPED_TRACE(KindName(kind));
     TempDir door, shared;
     shared.Write("DOOR.SYS", "old");
     ::chmod((shared / "DOOR.SYS").c_str(), 0640);
     fs::create_symlink(shared / "DOOR.SYS", door / "hop");  // absolute, then relative
     fs::create_symlink("hop", door / "DOOR.SYS");
     fs::create_symlink(shared / "NEW.SYS", door / "NEW.SYS");  // a link to a file to create
-    ReplaceFile(door / "DOOR.SYS", "new", Kind(unnamed));
-    ReplaceFile(door / "NEW.SYS", "created", Kind(unnamed));
+    ReplaceFile(door / "DOOR.SYS", "new", Kind(kind));
+    ReplaceFile(door / "NEW.SYS", "created", Kind(kind));
     EXPECT_TRUE(fs::is_symlink(door / "DOOR.SYS"));
     EXPECT_TRUE(fs::is_symlink(door / "NEW.SYS"));
     EXPECT_EQ(shared.Read("DOOR.SYS"), "new");
@@ -132,15 +139,14 @@ TEST(AtomicWrite, ALinkedFileIsReplacedAtItsTarget) {
 
 TEST(AtomicWrite, KeepsPermissionsOwnerAndGroup) {
   TempDir dir;
-  for (bool unnamed : kTemporaryKinds) {
+  for (Temp kind : kTemporaryKinds) {
     for (mode_t mode : {0660, 0600, 0644, 0604, 0666, 0400}) {
-      SCOPED_TRACE(std::to_string(mode) + (unnamed ? " unnamed" : " named"));
+      SCOPED_TRACE(std::to_string(mode) + KindName(kind));
       dir.Write("F", "old");
       ASSERT_EQ(::chmod((dir / "F").c_str(), mode), 0);
       // Read-only to its owner: replaced only where the process could have written it.
       const bool writable = ::access((dir / "F").c_str(), W_OK) == 0;
-      EXPECT_EQ(ErrnoOf([&] { ReplaceFile(dir / "F", "new", Kind(unnamed)); }),
-                writable ? 0 : EACCES);
+      EXPECT_EQ(ErrnoOf([&] { ReplaceFile(dir / "F", "new", Kind(kind)); }), writable ? 0 : EACCES);
       EXPECT_EQ(dir.Read("F"), writable ? "new" : "old");
       EXPECT_EQ(ModeOf(dir / "F"), mode);
       ::chmod((dir / "F").c_str(), 0600);
@@ -171,7 +177,7 @@ TEST(AtomicWrite, OverTheFileSizeLimitTheOldFileStays) {
     const rlimit limit{100, 100};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 77;
     if (ErrnoOf([&] { WriteFileBytes(dir / "DOOR.SYS", big); }) != EFBIG) return 1;
-    if (ErrnoOf([&] { ReplaceFile(dir / "DOOR.SYS", big, Kind(false)); }) != EFBIG) return 2;
+    if (ErrnoOf([&] { ReplaceFile(dir / "DOOR.SYS", big, Kind(Temp::kNamed)); }) != EFBIG) return 2;
     if (ErrnoOf([&] { tamarack::platform::AppendFileBytes(dir / "TAMRAK.ERR", "0123456789+"); }) !=
         EFBIG) {
       return 3;
@@ -194,7 +200,7 @@ TEST(AtomicWrite, OnAFullDiskTheOldFileStays) {
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
     if (::mount("tamarack-test", dir.Path().c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
     int step = 10;
-    for (bool unnamed : kTemporaryKinds) {
+    for (Temp kind : kTemporaryKinds) {
       dir.Write("DOOR.SYS", old);
       // Fill what is left, then ask for more than a page.
       const int fill = ::open((dir / "FILL").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -203,7 +209,7 @@ TEST(AtomicWrite, OnAFullDiskTheOldFileStays) {
       }
       ::close(fill);
       const std::string big(16384, 'n');
-      if (ErrnoOf([&] { ReplaceFile(dir / "DOOR.SYS", big, Kind(unnamed)); }) != ENOSPC) {
+      if (ErrnoOf([&] { ReplaceFile(dir / "DOOR.SYS", big, Kind(kind)); }) != ENOSPC) {
         return step + 1;
       }
       if (dir.Read("DOOR.SYS") != old) return step + 2;
@@ -218,27 +224,58 @@ TEST(AtomicWrite, OnAFullDiskTheOldFileStays) {
 }
 
 TEST(AtomicWrite, NoTemporaryFileOutlivesAKilledWriter) {
-  for (bool unnamed : kTemporaryKinds) {
-    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+  // Killed with the new content complete, just before the rename: an unnamed file never had a
+  // name; the one name of a writer holding the file's lock is there until the next such writer
+  // gives it up (a planted file or link under it included), without searching the directory.
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "unnamed");
     TempDir dir;
     dir.Write("MARI!.USR", "old");
-    // Killed with the new content complete, just before the rename.
     const int code = InChild([&] {
-      ReplaceOptions options = Kind(unnamed);
+      ReplaceOptions options;
+      options.lockedByCaller = locked;
       options.beforeRename = [] { ::raise(SIGKILL); };
       ReplaceFile(dir / "MARI!.USR", "new", options);
       return 0;
     });
     EXPECT_EQ(code, 128 + SIGKILL);
     EXPECT_EQ(dir.Read("MARI!.USR"), "old");
-    // An unnamed file never had a name; a named one is there until the next writer.
-    EXPECT_EQ(Entries(dir.Path()).size(), unnamed ? 1u : 2u);
-    // The next writer holding the file's lock knows it is a dead writer's, whatever its age
-    // (a writer on the same file system uses the same kind of temporary file).
-    ReplaceOptions locked = Kind(unnamed);
+    if (locked) {
+      EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"MARI!.USR", "MARI!.USR.tmp"}));
+      fs::remove(dir / "MARI!.USR.tmp");
+      dir.Write("elsewhere", "not to be touched");
+      fs::create_symlink(dir / "elsewhere", dir / "MARI!.USR.tmp");
+    } else {
+      EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"MARI!.USR"});
+    }
+    ReplaceOptions next;
+    next.lockedByCaller = locked;
+    ReplaceFile(dir / "MARI!.USR", "newer", next);
+    EXPECT_EQ(dir.Read("MARI!.USR"), "newer");
+    if (locked) {
+      EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"MARI!.USR", "elsewhere"}));
+      EXPECT_EQ(dir.Read("elsewhere"), "not to be touched");
+    }
+  }
+  // A named writer's file under an unpredictable name, found by the next writer holding the
+  // lock that cannot have the one name (somebody else's file is under it), whatever its age.
+  {
+    TempDir dir;
+    dir.Write("MARI!.USR", "old");
+    const int code = InChild([&] {
+      ReplaceOptions options = Kind(Temp::kNamed);
+      options.beforeRename = [] { ::raise(SIGKILL); };
+      ReplaceFile(dir / "MARI!.USR", "new", options);
+      return 0;
+    });
+    EXPECT_EQ(code, 128 + SIGKILL);
+    ASSERT_EQ(Entries(dir.Path()).size(), 2u);
+    // The one name taken by a directory, which unlink cannot remove.
+    fs::create_directory(dir / "MARI!.USR.tmp");
+    ReplaceOptions locked;
     locked.lockedByCaller = true;
     ReplaceFile(dir / "MARI!.USR", "newer", locked);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"MARI!.USR"});
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"MARI!.USR", "MARI!.USR.tmp"}));
     EXPECT_EQ(dir.Read("MARI!.USR"), "newer");
   }
   // Without the lock, only temporary files untouched for long are a dead writer's; a fresh one
@@ -253,7 +290,7 @@ TEST(AtomicWrite, NoTemporaryFileOutlivesAKilledWriter) {
   const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / stale).c_str(), times, 0), 0);
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / other).c_str(), times, 0), 0);
-  ReplaceOptions named = Kind(false);
+  ReplaceOptions named = Kind(Temp::kNamed);
   named.inPlaceAsLastResort = true;  // as WriteFileBytes
   ReplaceFile(dir / "DOOR.SYS", "new", named);
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"DOOR.SYS", fresh, other}));
