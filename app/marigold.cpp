@@ -84,9 +84,22 @@ bool IsExcluded(Door& door) {
   throw tamarack::DoorEnd{kExitDataFileError};
 }
 
-// The persuasion screen with the caller's name and count over it, until Enter.
-[[noreturn]] void ShowScreen(Door& door, long long calls) {
+// Puts the new tally in place; a failure ends the door as any failing file of its own does.
+void CommitTally(Door& door, TallyResult& tally) {
+  try {
+    tally.Commit();
+  } catch (const AppFailure& failure) {
+    FailOnOwnFile(door, failure);
+  }
+}
+
+// The persuasion screen with the caller's name and count over it, until Enter. The new tally,
+// complete beside the old one, takes its place once the first bytes are on their way to the
+// caller: its rename makes the file system write it out, which need not hold up the screen.
+[[noreturn]] void ShowScreen(Door& door, TallyResult& tally) {
   tamarack::ClearScreen(door, 0);
+  CommitTally(door, tally);
+  const long long calls = tally.calls;
   door.CheckEvents();
   std::string screenFile = "mari!.scr";
   tamarack::ShowFile(door, screenFile, 0, 0);
@@ -130,7 +143,7 @@ void MarigoldMain(Door& door) {
     door.CheckEvents();
     const LockWait wait{.pause = [&door] { PauseForTallyLock(door); },
                         .nowMs = [&door] { return door.io.clock.NowMs(); }};
-    tally = UpdateTally(door.PathFor("MARI!.USR"), TallyKey(r.userName), wait);
+    tally = PrepareTally(door.PathFor("MARI!.USR"), TallyKey(r.userName), wait);
   } catch (const AppFailure& failure) {
     FailOnOwnFile(door, failure);
   }
@@ -140,8 +153,11 @@ void MarigoldMain(Door& door) {
     TellSysop(door, TallyNotice(tally));
     tamarack::DoorExit(door, "N");
   }
-  if (!ScreenIsDue(showMode, tally.calls)) tamarack::DoorExit(door, "N");
-  ShowScreen(door, tally.calls);
+  if (!ScreenIsDue(showMode, tally.calls)) {
+    CommitTally(door, tally);
+    tamarack::DoorExit(door, "N");
+  }
+  ShowScreen(door, tally);
 }
 
 }  // namespace marigold

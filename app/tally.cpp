@@ -226,6 +226,34 @@ class LockedFile {
 
 }  // namespace
 
+struct PendingTally {
+  LockedFile file;
+  tamarack::platform::Replacement replacement;
+};
+
+TallyResult::TallyResult() = default;
+TallyResult::TallyResult(TallyResult&&) noexcept = default;
+TallyResult& TallyResult::operator=(TallyResult&&) noexcept = default;
+
+TallyResult::~TallyResult() {
+  try {
+    Commit();
+  } catch (...) {
+    // Ending already: the old tally stays.
+  }
+}
+
+void TallyResult::Commit() {
+  if (!pending) return;
+  const std::unique_ptr<PendingTally> p = std::move(pending);
+  try {
+    p->replacement.Commit();
+  } catch (const std::system_error& e) {
+    throw AppFailure(kFileName, std::string("cannot be rewritten: ") + e.code().message());
+  }
+  replaced = p->file.Take();
+}
+
 TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
                         const std::function<void(TallyStep)>& hook) {
   return UpdateTally(path, key, LockWait{}, hook);
@@ -233,7 +261,14 @@ TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
 
 TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
                         const LockWait& wait, const std::function<void(TallyStep)>& hook) {
-  auto step = [&](TallyStep s) {
+  TallyResult result = PrepareTally(path, key, wait, hook);
+  result.Commit();
+  return result;
+}
+
+TallyResult PrepareTally(const std::filesystem::path& path, std::string_view key,
+                         const LockWait& wait, const std::function<void(TallyStep)>& hook) {
+  auto step = [hook](TallyStep s) {
     if (hook) hook(s);
   };
   LockedFile file(path, wait);
@@ -260,14 +295,15 @@ TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
   result.calls = entries[pos].calls;
   result.position = static_cast<int>(pos + 1);
   try {
-    tamarack::platform::ReplaceFile(file.Target(), FormatTally(entries),
-                                    {.beforeRename = [&] { step(TallyStep::kBeforeRename); },
-                                     .lockedByCaller = true,
-                                     .targetStatus = &file.Opened()});
+    tamarack::platform::Replacement replacement = tamarack::platform::PrepareReplacement(
+        file.Target(), FormatTally(entries),
+        {.beforeRename = [step] { step(TallyStep::kBeforeRename); },
+         .lockedByCaller = true,
+         .targetStatus = &file.Opened()});
+    result.pending.reset(new PendingTally{std::move(file), std::move(replacement)});
   } catch (const std::system_error& e) {
     throw AppFailure(kFileName, std::string("cannot be rewritten: ") + e.code().message());
   }
-  result.replaced = file.Take();
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,7 +63,19 @@ enum class TallyOutcome {
   kFull,       // a new caller and 500 entries already: nothing changed
 };
 
+struct PendingTally;
+
 struct TallyResult {
+  TallyResult();
+  TallyResult(TallyResult&&) noexcept;
+  TallyResult& operator=(TallyResult&&) noexcept;
+  // A count not yet put in place is put there now, as far as it can be.
+  ~TallyResult();
+
+  // kCounted by PrepareTally: the new tally, complete beside the old one, renamed over it and
+  // the lock let go; fails with AppFailure leaving the old tally. Afterwards, does nothing.
+  void Commit();
+
   TallyOutcome outcome = TallyOutcome::kCounted;
   long long calls = 0;    // the caller's count including this call
   int position = 0;       // 1-based entry of the caller
@@ -71,6 +84,8 @@ struct TallyResult {
   // the file system (on a disk mounted with discard, a wait for the device) when the last
   // holder lets it go, so the door keeps it until it ends, after the caller's first byte.
   tamarack::platform::FileDescriptor replaced;
+  // PrepareTally's locked file and new content, until Commit.
+  std::unique_ptr<PendingTally> pending;
 };
 
 // Points in the update a test can stop at: after the lock is taken, after the file is read,
@@ -92,6 +107,12 @@ struct LockWait {
 
 // Adds one call for `key` to the tally at `path` (through a symbolic link: the target is
 // locked and replaced, keeping its owner, group and permissions where the process may).
+// PrepareTally goes as far as the new tally complete beside the old one, with the lock held:
+// the count is known and a full disk or a directory closed to new files has failed already;
+// the result's Commit then renames it into place, which the door does once the caller's first
+// byte is on its way. UpdateTally does both.
+TallyResult PrepareTally(const std::filesystem::path& path, std::string_view key,
+                         const LockWait& wait, const std::function<void(TallyStep)>& hook = {});
 TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
                         const std::function<void(TallyStep)>& hook = {});
 TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,

@@ -130,7 +130,7 @@ class Temporary {
       // planted), and is removed so that the name is created afresh, exclusively.
       const fs::path name = dir_ / (target.path.filename().string().substr(0, kTempNameKeep) +
                                     std::string(kLockedTempSuffix));
-      if (::unlink(name.c_str()) == 0 || errno == ENOENT) {
+      for (int tries = 0; tries < 2; ++tries) {
         const int fd =
             ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -139,8 +139,9 @@ class Temporary {
           return;
         }
         if (errno != EEXIST) ThrowErrno(what_);
+        if (tries > 0 || (::unlink(name.c_str()) != 0 && errno != ENOENT)) break;
       }
-      // Somebody else's file under that name: an unpredictable one instead.
+      // Somebody else's file under that name (or a directory): an unpredictable one instead.
     }
     if (kind == TempKind::kUnnamed && ::access("/proc/self/fd", X_OK) == 0) {
       const int fd = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
@@ -394,7 +395,30 @@ std::vector<std::string> SplitTextLines(std::string_view bytes) {
   return lines;
 }
 
-void ReplaceFile(const fs::path& path, std::string_view bytes, const ReplaceOptions& options) {
+// The new content complete beside the target, until it takes the target's place.
+struct Replacement::Pending {
+  Temporary temp;
+  fs::path target;
+  std::function<void()> beforeRename;
+  std::string what;
+};
+
+Replacement::Replacement() = default;
+Replacement::Replacement(Replacement&&) noexcept = default;
+Replacement& Replacement::operator=(Replacement&&) noexcept = default;
+Replacement::~Replacement() = default;
+Replacement::Replacement(std::unique_ptr<Pending> pending) : pending_(std::move(pending)) {}
+
+void Replacement::Commit() {
+  if (!pending_) return;
+  const std::unique_ptr<Pending> p = std::move(pending_);
+  if (p->beforeRename) p->beforeRename();
+  p->temp.NameAndClose();
+  p->temp.RenameOver(p->target);
+}
+
+Replacement PrepareReplacement(const fs::path& path, std::string_view bytes,
+                               const ReplaceOptions& options) {
   const std::string what = path.string();
   Target target;
   if (options.targetStatus != nullptr) {
@@ -410,31 +434,35 @@ void ReplaceFile(const fs::path& path, std::string_view bytes, const ReplaceOpti
   const bool inPlaceAllowed = options.inPlaceAsLastResort && target.exists;
   if (inPlaceAllowed && target.st.st_nlink > 1) {
     RewriteInPlace(target, bytes, what);
-    return;
+    return {};
   }
-  std::optional<Temporary> temp;
+  const TempKind kind = options.lockedByCaller     ? TempKind::kLocked
+                        : options.unnamedTemporary ? TempKind::kUnnamed
+                                                   : TempKind::kNamed;
+  std::unique_ptr<Replacement::Pending> pending;
   try {
-    const TempKind kind = options.lockedByCaller     ? TempKind::kLocked
-                          : options.unnamedTemporary ? TempKind::kUnnamed
-                                                     : TempKind::kNamed;
-    temp.emplace(target, kind, what);
+    pending.reset(new Replacement::Pending{Temporary(target, kind, what), target.path,
+                                           options.beforeRename, what});
   } catch (const std::system_error& e) {
     const int e2 = e.code().value();
     if (!inPlaceAllowed || (e2 != EACCES && e2 != EPERM)) throw;
     RewriteInPlace(target, bytes, what);
-    return;
+    return {};
   }
+  Temporary& temp = pending->temp;
   // Only unpredictably named temporary files outlive a killed writer for good (an unnamed one
   // has a name for the moment before its rename alone, a locked writer's one name is given up
   // by the next), so only where they are used is the directory searched. Before this writer's
   // own rename: once the new file is in place, the caller's lock is on the old one, and the
   // next writer's temporary file may already be there.
-  if (temp->Unpredictable()) RemoveLeftTemporaries(target, options.lockedByCaller, temp->Name());
-  WriteAll(temp->Fd(), bytes, what);
-  if (target.exists) KeepOwnerAndMode(temp->Fd(), target.st);
-  if (options.beforeRename) options.beforeRename();
-  temp->NameAndClose();
-  temp->RenameOver(target.path);
+  if (temp.Unpredictable()) RemoveLeftTemporaries(target, options.lockedByCaller, temp.Name());
+  WriteAll(temp.Fd(), bytes, what);
+  if (target.exists) KeepOwnerAndMode(temp.Fd(), target.st);
+  return Replacement(std::move(pending));
+}
+
+void ReplaceFile(const fs::path& path, std::string_view bytes, const ReplaceOptions& options) {
+  PrepareReplacement(path, bytes, options).Commit();
 }
 
 void WriteFileBytes(const fs::path& path, std::string_view bytes) {

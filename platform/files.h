@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -118,6 +119,30 @@ struct ReplaceOptions {
 // its directory to disk cost about 1 ms before the caller's first byte, more on a busy disk.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
                  const ReplaceOptions& options = {});
+
+// ReplaceFile in two steps: the new content complete beside the target (every failure of room,
+// limits or permissions is met here), then Commit, which renames it over the target (and runs
+// `beforeRename` first). Dropped without Commit, it leaves the target as it was. Where the file
+// is rewritten in place (inPlaceAsLastResort) that is done at once and Commit has nothing left.
+class Replacement {
+ public:
+  struct Pending;
+  Replacement();
+  Replacement(Replacement&&) noexcept;
+  Replacement& operator=(Replacement&&) noexcept;
+  ~Replacement();
+  // The new content in the target's place; fails (std::system_error) leaving the old content.
+  // A second Commit does nothing.
+  void Commit();
+
+ private:
+  friend Replacement PrepareReplacement(const std::filesystem::path& path, std::string_view bytes,
+                                        const ReplaceOptions& options);
+  explicit Replacement(std::unique_ptr<Pending> pending);
+  std::unique_ptr<Pending> pending_;
+};
+Replacement PrepareReplacement(const std::filesystem::path& path, std::string_view bytes,
+                               const ReplaceOptions& options = {});
 
 // ReplaceFile with inPlaceAsLastResort: a drop file (a full disk or a size limit still leaves
 // the old content).

@@ -365,6 +365,36 @@ TEST(TallyLock, TheReplacedFileIsKeptOpenButNotLocked) {
   EXPECT_EQ(marigold::UpdateTally(dir / "MARI!.USR", "Ann").calls, 6);
 }
 
+TEST(TallyLock, APreparedCountTakesItsPlaceOnCommitOrWhenDropped) {
+  tamarack::testing::TempDir dir;
+  const auto tally = dir / "MARI!.USR";
+  dir.Write("MARI!.USR", "1\r\n\"Ann\",4\r\n");
+  // Prepared: the count is known and the new tally written beside the old one, under the lock.
+  {
+    marigold::TallyResult prepared = marigold::PrepareTally(tally, "Ann", {});
+    EXPECT_EQ(prepared.calls, 5);
+    EXPECT_EQ(dir.Read("MARI!.USR"), "1\r\n\"Ann\",4\r\n");
+    EXPECT_EQ(dir.Read("MARI!.USR.tmp"), "1\r\n\"Ann\",5\r\n");
+    const int other = ::open(tally.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    prepared.Commit();
+    EXPECT_EQ(dir.Read("MARI!.USR"), "1\r\n\"Ann\",5\r\n");
+  }
+  // Dropped without Commit (the door ending early): it is put in place all the same.
+  { const marigold::TallyResult dropped = marigold::PrepareTally(tally, "Ann", {}); }
+  EXPECT_EQ(dir.Read("MARI!.USR"), "1\r\n\"Ann\",6\r\n");
+  // A rename that fails leaves the old tally and lets the lock go.
+  marigold::TallyResult failing = marigold::PrepareTally(tally, "Ann", {});
+  std::filesystem::remove(dir / "MARI!.USR.tmp");
+  EXPECT_THROW(failing.Commit(), AppFailure);
+  EXPECT_EQ(dir.Read("MARI!.USR"), "1\r\n\"Ann\",6\r\n");
+  EXPECT_EQ(marigold::UpdateTally(tally, "Ann").calls, 7);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    EXPECT_EQ(entry.path().filename(), "MARI!.USR");
+  }
+}
+
 TEST(TallyLock, AfterThirtySecondsTheDoorEndsAsOnAMalformedTally) {
   const std::string before = "1\r\n\"SysOp\",4\r\n";
   TallyRun run("", before);
