@@ -66,12 +66,18 @@ std::string ClrEolSequence(int bg, int ansiOn) {
 }
 
 void ClearScreen(Door& door, int bg) {
+  std::string clear;
+  // The caller's part first, in a hold of its own: called alone, the clear goes out as soon as
+  // it is made, not after the local screen's work (within a routine that holds the line it
+  // still goes out with the rest).
   KitRoutine(door, Module::kDisplay, loc::kClearScreen, [&](LocationScope&) {
     CallRecord& r = door.record;
     r.cursorRow = 1;
     r.cursorCol = 1;
-    const std::string clear = ClearSequence(bg, r.ansiOn);
+    clear = ClearSequence(bg, r.ansiOn);
     if (r.localMode == 0) door.io.line.Transmit(r.ansiCapable == -1 ? clear : std::string("\f"));
+  });
+  KitRoutine(door, Module::kDisplay, loc::kClearScreen, [&](LocationScope&) {
     // The local screen always gets the ANSI form, whatever the caller's terminal takes.
     {
       const LocalOutput local = door.Local();
