@@ -5,12 +5,12 @@
 # Prints a markdown table of medians of interleaved runs. Builds nothing: run it after
 # `cmake --build BUILD`.
 #
-#   bench/run.sh [BUILD]        BUILD defaults to build/; RUNS=N sets the runs per figure (9)
+#   bench/run.sh [BUILD]        BUILD defaults to build/; RUNS=N sets the runs per figure (21)
 set -euo pipefail
 
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$src/build}" && pwd)
-runs=${RUNS:-9}
+runs=${RUNS:-21}
 door=$build/app/marigold
 timer=$build/bench/tools/bench_pty_timer
 for f in "$door" "$timer"; do
@@ -101,12 +101,16 @@ small_cat() {
 big_door() { add door5k_first "$(field "$(run_door "$work/door5k")" first_byte_us)"; }
 big_cat() { add cat5k_first "$(field "$(run_cat "$work/door5k")" first_byte_us)"; }
 
+# The start-up pairs run on their own first, so that the large screens' runs (their output,
+# their files written back) do not weigh on the runs that follow them.
 for ((i = 0; i < runs; ++i)); do
   if ((i % 2 == 0)); then
     small_door; small_cat; big_door; big_cat
   else
     small_cat; small_door; big_cat; big_door
   fi
+done
+for ((i = 0; i < runs; ++i)); do
   r=$(run_door "$work/door1m")
   add door1m_rss "$(field "$r" maxrss_kb)"
   add door1m_rate "$(rate "$(field "$r" until_bytes)" "$(field "$r" first_byte_us)" \
