@@ -127,7 +127,7 @@ class Temporary {
     const mode_t mode = target.exists ? 0600 : 0644;  // an existing file's mode is set later
     if (kind == TempKind::kLocked) {
       // No other writer can be at work on this name: what is there is a killed writer's (or
-      // planted), and is removed so that the name is created afresh, exclusively.
+      // planted), and is removed for the name to be created afresh, exclusively.
       const fs::path name = dir_ / (target.path.filename().string().substr(0, kTempNameKeep) +
                                     std::string(kLockedTempSuffix));
       for (int tries = 0; tries < 2; ++tries) {
@@ -400,7 +400,6 @@ struct Replacement::Pending {
   Temporary temp;
   fs::path target;
   std::function<void()> beforeRename;
-  std::string what;
 };
 
 Replacement::Replacement() = default;
@@ -441,8 +440,8 @@ Replacement PrepareReplacement(const fs::path& path, std::string_view bytes,
                                                    : TempKind::kNamed;
   std::unique_ptr<Replacement::Pending> pending;
   try {
-    pending.reset(new Replacement::Pending{Temporary(target, kind, what), target.path,
-                                           options.beforeRename, what});
+    pending.reset(
+        new Replacement::Pending{Temporary(target, kind, what), target.path, options.beforeRename});
   } catch (const std::system_error& e) {
     const int e2 = e.code().value();
     if (!inPlaceAllowed || (e2 != EACCES && e2 != EPERM)) throw;
