@@ -107,6 +107,9 @@ void CommitTally(Door& door, TallyResult& tally) {
   tamarack::PrintAt(door, door.record.userName, 15, 0, 0, 0, 6, 14, 0, 0, 0);
   door.CheckEvents();
   tamarack::PrintAt(door, std::to_string(calls), 12, 0, 0, 0, 9, 34, 0, 0, 0);
+  // The screen is out: the old tally's space goes back while the caller reads it, not when the
+  // door ends.
+  tally.replaced = tamarack::platform::FileDescriptor();
   door.CheckEvents();
   tamarack::PressEnter(door);
   door.CheckEvents();

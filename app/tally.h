@@ -82,7 +82,7 @@ struct TallyResult {
   std::string countLine;  // kOversized: the count line as the file holds it
   // The file the update replaced, still open but no longer locked: its space is given back to
   // the file system (on a disk mounted with discard, a wait for the device) when the last
-  // holder lets it go, so the door keeps it until it ends, after the caller's first byte.
+  // holder lets it go, so the door keeps it until the caller has the screen and reads it.
   tamarack::platform::FileDescriptor replaced;
   // PrepareTally's locked file and new content, until Commit.
   std::unique_ptr<PendingTally> pending;
