@@ -5,12 +5,12 @@
 # Prints a markdown table of medians of interleaved runs. Builds nothing: run it after
 # `cmake --build BUILD`.
 #
-#   bench/run.sh [BUILD]        BUILD defaults to build/; RUNS=N sets the runs per figure (21)
+#   bench/run.sh [BUILD]        BUILD defaults to build/; RUNS=N sets the runs per figure (41)
 set -euo pipefail
 
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$src/build}" && pwd)
-runs=${RUNS:-21}
+runs=${RUNS:-41}
 door=$build/app/marigold
 timer=$build/bench/tools/bench_pty_timer
 for f in "$door" "$timer"; do
@@ -72,6 +72,8 @@ install_door "$work/door5k"
 (cd "$work/door5k" && for i in $(seq -w 1 5000); do : >"EXTRA$i.TXT"; done)
 install_door "$work/door1m" "$big"
 install_door "$work/paged" "$paged"
+# The setup's own writing (5,000 new files) reaches the disk before anything is timed.
+sync
 
 declare -A v
 add() { v[$1]="${v[$1]:-} $2"; }
