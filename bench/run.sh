@@ -2,7 +2,8 @@
 # The door as a BBS runs it, against cat on the same kind of pseudo-terminal: start-up to the
 # caller's first byte, Enter to exit, processor time, peak memory, a 1 MiB screen's throughput
 # and write calls, and the door's cost while it waits at a prompt.
-# Prints a markdown table of medians of interleaved runs. Builds nothing: run it after
+# Prints a markdown table of medians of interleaved runs (the start-up ratios: the median of the
+# ratios of runs made side by side). Builds nothing: run it after
 # `cmake --build BUILD`.
 #
 #   bench/run.sh [BUILD]        BUILD defaults to build/; RUNS=N sets the runs per figure (41)
@@ -149,6 +150,16 @@ door_writes=$(writes "$work/paged" "$door" "$work/paged/MARIGOLD.CFG")
 cat_writes=$(writes "$work/paged" cat "mari!.scr")
 
 ms() { awk -v x="$1" 'BEGIN { if (x == "n/a") print x; else printf "%.2f", x / 1000 }'; }
+# The median of the ratios of runs made side by side (the door's i-th run against cat's i-th,
+# made just before or after it): a slow spell of the machine weighs on both of a pair alike.
+paired_ratio() {
+  awk -v a="${v[$1]:-}" -v b="${v[$2]:-}" 'BEGIN {
+    n = split(a, x, "[ ]"); m = split(b, y, "[ ]"); k = 0
+    for (i = 1; i <= n && i <= m; ++i) if (x[i] > 0 && y[i] > 0) r[++k] = x[i] / y[i]
+    if (k == 0) { print "n/a"; exit }
+    for (i = 2; i <= k; ++i) for (j = i; j > 1 && r[j - 1] > r[j]; --j) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
+    printf "%.2f", (k % 2) ? r[(k + 1) / 2] : (r[k / 2] + r[k / 2 + 1]) / 2 }'
+}
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "n/a";
                                    else printf "%.2f", a / b }'
@@ -177,8 +188,8 @@ echo "Medians of $runs interleaved runs on $(uname -n) ($(nproc) CPUs), build $(
 echo
 echo "| Measure | door | cat | door / cat |"
 echo "|---|---:|---:|---:|"
-echo "| start-up to first caller byte (ms) | $(ms "$df") | $(ms "$cf") | $(ratio "$df" "$cf") |"
-echo "| the same, 5,000 extra files in the door directory (ms) | $(ms "$d5") | $(ms "$c5") | $(ratio "$d5" "$c5") |"
+echo "| start-up to first caller byte (ms) | $(ms "$df") | $(ms "$cf") | $(paired_ratio door_first cat_first) |"
+echo "| the same, 5,000 extra files in the door directory (ms) | $(ms "$d5") | $(ms "$c5") | $(paired_ratio door5k_first cat5k_first) |"
 echo "| Enter to exit (ms) | $(ms "$de") | | |"
 echo "| processor time, whole run (ms) | $(ms "$du") | $(ms "$cu") | $(ratio "$du" "$cu") |"
 echo "| peak RSS, whole run (KiB) | $dr | $cr | $(ratio "$dr" "$cr") |"
