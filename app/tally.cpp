@@ -233,13 +233,27 @@ struct PendingTally {
 
 TallyResult::TallyResult() = default;
 TallyResult::TallyResult(TallyResult&&) noexcept = default;
-TallyResult& TallyResult::operator=(TallyResult&&) noexcept = default;
+TallyResult& TallyResult::operator=(TallyResult&& other) noexcept {
+  if (this == &other) return *this;
+  CommitQuietly();
+  outcome = other.outcome;
+  calls = other.calls;
+  position = other.position;
+  countLine = std::move(other.countLine);
+  replaced = std::move(other.replaced);
+  pending = std::move(other.pending);
+  return *this;
+}
 
 TallyResult::~TallyResult() {
+  CommitQuietly();
+}
+
+void TallyResult::CommitQuietly() noexcept {
   try {
     Commit();
   } catch (...) {
-    // Ending already: the old tally stays.
+    // Ending already, or taking another count's place: the old tally stays.
   }
 }
 

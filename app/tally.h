@@ -68,6 +68,7 @@ struct PendingTally;
 struct TallyResult {
   TallyResult();
   TallyResult(TallyResult&&) noexcept;
+  // A count not yet put in place is put there first, as far as it can be.
   TallyResult& operator=(TallyResult&&) noexcept;
   // A count not yet put in place is put there now, as far as it can be.
   ~TallyResult();
@@ -86,6 +87,9 @@ struct TallyResult {
   tamarack::platform::FileDescriptor replaced;
   // PrepareTally's locked file and new content, until Commit.
   std::unique_ptr<PendingTally> pending;
+
+ private:
+  void CommitQuietly() noexcept;
 };
 
 // Points in the update a test can stop at: after the lock is taken, after the file is read,
