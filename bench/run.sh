@@ -78,11 +78,12 @@ sync
 
 declare -A v
 add() { v[$1]="${v[$1]:-} $2"; }
-median() {
-  tr ' ' '\n' <<<"${v[$1]:-}" | grep -E '^-?[0-9]+$' | sort -n |
-    awk '{ a[NR] = $1 } END { if (NR == 0) print "n/a"; else if (NR % 2) print a[(NR + 1) / 2];
-                             else print int((a[NR / 2] + a[NR / 2 + 1]) / 2) }'
+# The middle of the numbers on standard input, one a line, printed with FORMAT; n/a for none.
+middle() {
+  sort -g | awk -v f="$1" '{ a[NR] = $1 } END { if (NR == 0) print "n/a";
+    else printf f "\n", (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
 }
+median() { tr ' ' '\n' <<<"${v[$1]:-}" | grep -E '^-?[0-9]+$' | middle "%d"; }
 
 # The start-up pairs: the door and cat, in turn first, so that neither always follows the other
 # (a run's file-system work can still be going on when the next one starts).
@@ -154,11 +155,9 @@ ms() { awk -v x="$1" 'BEGIN { if (x == "n/a") print x; else printf "%.2f", x / 1
 # made just before or after it): a slow spell of the machine weighs on both of a pair alike.
 paired_ratio() {
   awk -v a="${v[$1]:-}" -v b="${v[$2]:-}" 'BEGIN {
-    n = split(a, x, "[ ]"); m = split(b, y, "[ ]"); k = 0
-    for (i = 1; i <= n && i <= m; ++i) if (x[i] > 0 && y[i] > 0) r[++k] = x[i] / y[i]
-    if (k == 0) { print "n/a"; exit }
-    for (i = 2; i <= k; ++i) for (j = i; j > 1 && r[j - 1] > r[j]; --j) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
-    printf "%.2f", (k % 2) ? r[(k + 1) / 2] : (r[k / 2] + r[k / 2 + 1]) / 2 }'
+    n = split(a, x, "[ ]"); m = split(b, y, "[ ]")
+    for (i = 1; i <= n && i <= m; ++i) if (x[i] > 0 && y[i] > 0) print x[i] / y[i] }' |
+    middle "%.2f"
 }
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "n/a";

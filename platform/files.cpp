@@ -73,8 +73,13 @@ std::string RandomHex() {
   return out;
 }
 
+// The target's name, cut so that a temporary name made from it stays within 255 bytes.
+std::string TempStem(const fs::path& target) {
+  return target.filename().string().substr(0, kTempNameKeep);
+}
+
 std::string TempPrefix(const fs::path& target) {
-  return target.filename().string().substr(0, kTempNameKeep) + std::string(kTempMark);
+  return TempStem(target) + std::string(kTempMark);
 }
 
 bool IsTempName(std::string_view name, std::string_view prefix) {
@@ -95,12 +100,17 @@ struct Target {
   struct stat st {};
 };
 
-Target Examine(const fs::path& path) {
+// `known`: the status of `path`, a final target the caller has open for writing, so that it is
+// not looked up again.
+Target Examine(const fs::path& path, const struct stat* known) {
   Target t;
-  t.path = FinalTarget(path);
+  t.path = known != nullptr ? path : FinalTarget(path);
   t.dir = t.path.parent_path();
   if (t.dir.empty()) t.dir = ".";
-  if (::stat(t.path.c_str(), &t.st) == 0) {
+  if (known != nullptr) {
+    t.st = *known;
+    t.exists = true;
+  } else if (::stat(t.path.c_str(), &t.st) == 0) {
     if (!S_ISREG(t.st.st_mode)) throw NotRegularFile(path.string());
     // A file the process may not write is not replaced behind its back.
     if (::faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(path.string());
@@ -128,8 +138,7 @@ class Temporary {
     if (kind == TempKind::kLocked) {
       // No other writer can be at work on this name: what is there is a killed writer's (or
       // planted), and is removed for the name to be created afresh, exclusively.
-      const fs::path name = dir_ / (target.path.filename().string().substr(0, kTempNameKeep) +
-                                    std::string(kLockedTempSuffix));
+      const fs::path name = dir_ / (TempStem(target.path) + std::string(kLockedTempSuffix));
       for (int tries = 0; tries < 2; ++tries) {
         const int fd =
             ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -419,16 +428,7 @@ void Replacement::Commit() {
 Replacement PrepareReplacement(const fs::path& path, std::string_view bytes,
                                const ReplaceOptions& options) {
   const std::string what = path.string();
-  Target target;
-  if (options.targetStatus != nullptr) {
-    target.path = path;
-    target.dir = path.parent_path();
-    if (target.dir.empty()) target.dir = ".";
-    target.exists = true;
-    target.st = *options.targetStatus;
-  } else {
-    target = Examine(path);
-  }
+  const Target target = Examine(path, options.targetStatus);
   CheckFileSizeLimit(bytes.size(), what);
   const bool inPlaceAllowed = options.inPlaceAsLastResort && target.exists;
   if (inPlaceAllowed && target.st.st_nlink > 1) {
