@@ -115,6 +115,14 @@ void StartUp(Door& door, LocationScope& scope) {
   }
   door.io.system.NoteLineOpened();
   door.io.line.Open(platform::LineSettings{r.comPort, r.comIrq, 8, 0, 0, 2});
+  // What the line told the sysop (a line that cannot be used, a handle not taken) is on the
+  // local screen too; the caller sees none of it. A line that cannot be used ends the call at
+  // the first check, as a lost carrier: a sysop watching gets a moment to read why first.
+  const std::vector<std::string> notices = door.io.line.TakeNotices();
+  for (const std::string& notice : notices) LocalMessage(door, notice);
+  if (!notices.empty() && door.io.line.CarrierLost() && door.io.system.ShellAvailable()) {
+    WaitSecondsOrKey(door, 3);
+  }
   door.io.line.Event().Install([&door] { CarrierCheck(door); });
   door.io.line.Event().Enable();
 }

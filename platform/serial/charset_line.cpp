@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/screen/cp437.h"
+#include "platform/serial/descriptor_line.h"
 
 namespace tamarack::platform {
 namespace {
@@ -85,6 +86,10 @@ constexpr int kDroppedPerRead = 4096;
 
 // The door's bytes translated in one go, at most.
 constexpr std::size_t kTranslateChunk = 64 * 1024;
+
+// Bytes of type-ahead dropped at most before the first screen: a caller who floods the line
+// cannot hold the door there.
+constexpr std::size_t kTypeAheadCap = 1u << 20;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -187,10 +192,27 @@ CharsetLine::CharsetLine(System& system, std::unique_ptr<SerialLine> line, Chars
 
 void CharsetLine::Open(const LineSettings& settings) {
   if (!problem_.empty()) {
-    system_.ErrorOutput("Tamarack: the caller's line: " + problem_ + "\n");
+    TellAboutLine(system_, notices_, "the caller's line: " + problem_);
     problem_.clear();
   }
   line_->Open(settings);
+}
+
+std::vector<std::string> CharsetLine::TakeNotices() {
+  std::vector<std::string> notices = std::exchange(notices_, {});
+  for (std::string& notice : line_->TakeNotices()) notices.push_back(std::move(notice));
+  return notices;
+}
+
+void CharsetLine::DropTypeAhead() {
+  if (!line_->IsOpen()) return;
+  for (std::size_t n = 0; n < kTypeAheadCap; ++n) {
+    const int byte = line_->ReadChar();
+    if (byte == 0) break;
+    // Through the folding all the same, so that the LF of a CR dropped here is no Enter later.
+    in_.Push(static_cast<std::uint8_t>(byte));
+  }
+  in_.DropHalfCharacter();  // nor does the rest of a character begun here make a key
 }
 
 int CharsetLine::ReadChar() {
@@ -203,6 +225,10 @@ int CharsetLine::ReadChar() {
 }
 
 void CharsetLine::Transmit(std::string_view bytes) {
+  if (!screenStarted_ && !bytes.empty() && line_->IsOpen()) {
+    DropTypeAhead();
+    screenStarted_ = true;
+  }
   if (charset_ == Charset::kCp437) {
     line_->Transmit(bytes);
   } else {

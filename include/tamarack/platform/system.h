@@ -56,6 +56,10 @@ class System {
   virtual void FlushErrorOutput() {}
   // The caller's line has been opened: from now on the caller may be reading it.
   virtual void NoteLineOpened() {}
+  // The caller's line uses descriptor `fd` (told by the line when it takes hold of it, the
+  // DOOR32.SYS handle and a COM port too): nothing for the sysop goes to the same socket,
+  // terminal or pipe through another descriptor.
+  virtual void NoteCallerDescriptor(int) {}
 };
 
 class RealSystem final : public System {
@@ -88,6 +92,9 @@ class RealSystem final : public System {
   // line: start-up's failures still reach the sysop who started the door by hand in a terminal.
   void KeepErrorsFromStandardError() { errorsToStderr_ = false; }
   void NoteLineOpened() override { lineOpened_ = true; }
+  // Standard error and the shell's terminal are kept from `fd` when they are the same open
+  // file (defined with the platform's assembly, which makes the same check at start).
+  void NoteCallerDescriptor(int fd) override;
   ~RealSystem() override { FlushErrorOutput(); }
 
  private:
