@@ -6,6 +6,7 @@
 #include "app/tally.h"
 #include "platform/files.h"
 #include "platform/signals.h"
+#include "tamarack/base/door_log.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/carrier_watch.h"
@@ -49,10 +50,11 @@ void PauseForTallyLock(Door& door) {
   CheckCaller(door);
 }
 
-// One line for the sysop, on the local screen and the standard error stream; the caller sees
-// nothing of it.
-void TellSysop(Door& door, const std::string& text) {
+// One line for the sysop, on the local screen, in the door log and on the standard error
+// stream when that is not the caller's; the caller sees nothing of it.
+void SysopLine(Door& door, const std::string& text) {
   const std::string message = "Marigold!: " + text;
+  tamarack::Log(door, text);
   auto& screen = door.io.screen;
   screen.SetScrollArea(1, 23);
   screen.SetColour(12, 0);
@@ -80,7 +82,7 @@ bool IsExcluded(Door& door) {
 }
 
 [[noreturn]] void FailOnOwnFile(Door& door, const AppFailure& failure) {
-  TellSysop(door, failure.what());
+  SysopLine(door, failure.what());
   throw tamarack::DoorEnd{kExitDataFileError};
 }
 
@@ -153,7 +155,7 @@ void MarigoldMain(Door& door) {
   door.CheckEvents();
   if (tally.outcome != TallyOutcome::kCounted) {
     // The file is kept as it is and the caller leaves quietly; the sysop is told why.
-    TellSysop(door, TallyNotice(tally));
+    SysopLine(door, TallyNotice(tally));
     tamarack::DoorExit(door, "N");
   }
   if (!ScreenIsDue(showMode, tally.calls)) {

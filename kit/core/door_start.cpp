@@ -2,7 +2,9 @@
 #include "tamarack/core/door_start.h"
 
 #include "kit/dropfiles/dispatch.h"
+#include "kit/dropfiles/formats.h"
 #include "tamarack/base/command_line.h"
+#include "tamarack/base/door_log.h"
 #include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
@@ -62,6 +64,7 @@ void StartUp(Door& door, LocationScope& scope) {
   door.kit.commandLine = command.text;
   door.kit.configPath = command.configPath;
   door.NoteSpelling(command.configSpelling);
+  door.kit.configSpelling = command.configSpelling;
   door.kit.localRun = command.local;
   door.kit.dropFileArgument = command.dropFilePath;
   if (command.irq == IrqOption::kEnvironment) {
@@ -78,9 +81,9 @@ void StartUp(Door& door, LocationScope& scope) {
       ErrorBanner(door);
       door.io.screen.SetCursor(20, 20);
       door.io.screen.Print(kNoConfigurationMessage);
-      door.io.system.SysopNotice(
-          "Tamarack: no configuration file given on the command line "
-          "(CONFIG [DROPFILE] [/IRQ] [LOCAL])\n");
+      TellSysop(door,
+                "no configuration file given on the command line "
+                "(CONFIG [DROPFILE] [/IRQ] [--line=LINE], or LOCAL)");
       WaitSeconds(door, 3);
       throw DoorEnd{0};
     }
@@ -89,12 +92,12 @@ void StartUp(Door& door, LocationScope& scope) {
       door.io.screen.NewLine();
       for (std::string_view text : kUnrecognisedDropFileMessage) LocalMessage(door, text);
       std::string names;
-      for (std::size_t i = 1; i < std::size(kUnrecognisedDropFileMessage); ++i) {
-        names += ' ';
-        names += kUnrecognisedDropFileMessage[i];
+      for (const DropFileFormat& format : DropFileFormats()) {
+        names += names.empty() ? " " : ", ";
+        names += format.name;
       }
-      door.io.system.SysopNotice("Tamarack: drop file \"" + r.dropFilePath +
-                                 "\" not recognised; its name must be one of" + names + "\n");
+      TellSysop(door, "drop file \"" + door.kit.dropFileSpelling +
+                          "\" not recognised; its name must end in one of" + names);
       WaitSeconds(door, 3);
       throw DoorEnd{0};
     }

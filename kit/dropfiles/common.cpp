@@ -12,7 +12,8 @@
 namespace tamarack {
 
 void CheckDropFile(Door& door, std::string_view path, int locus) {
-  if (platform::FileExists(door.PathFor(path))) return;
+  const std::filesystem::path found = door.PathFor(path);
+  if (platform::FileExists(found)) return;
   platform::TextScreen& screen = door.io.screen;
   screen.ClearArea();
   screen.Bell();
@@ -21,7 +22,7 @@ void CheckDropFile(Door& door, std::string_view path, int locus) {
   screen.Print("Error reading System File!!");
   screen.NewLine();
   WaitSecondsOrKey(door, 3);
-  throw RunTimeFailure(err::kFileNotFound, "drop file not found: " + std::string(path), locus);
+  throw RunTimeFailure(err::kFileNotFound, "drop file not found: " + found.string(), locus);
 }
 
 std::vector<std::string> ReadLineTable(Door& door, std::string_view path, int count, bool trim) {

@@ -100,6 +100,13 @@ TEST(DoorStartRemote, AnUnrecognisedDropFileNameEndsTheDoor) {
       s.f.system.notices.rfind("Tamarack: drop file \"C:\\BBS\\CALLER.DAT\" not recognised", 0), 0u)
       << s.f.system.notices;
   EXPECT_EQ(std::count(s.f.system.notices.begin(), s.f.system.notices.end(), '\n'), 1);
+  // The same line in the door log, and every name the door accepts in it.
+  const std::string log = s.f.dir.Read("TAMRAK.LOG");
+  EXPECT_NE(log.find("drop file \"C:\\BBS\\CALLER.DAT\" not recognised"), std::string::npos) << log;
+  for (const char* name : {"DOOR32.SYS", "PCBOARD.SYS", "DORINFOx.DEF", "TRIBBS.SYS"}) {
+    EXPECT_NE(log.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(s.f.system.systemLog.find("Tamarack node ?: drop file"), 0u) << s.f.system.systemLog;
 }
 
 TEST(DoorStartRemote, ConfigurationFailuresAreReportedAtLocationTen) {

@@ -54,6 +54,8 @@ class System {
   virtual void SysopNotice(std::string_view) {}
   // Writes out what ErrorOutput held back while the sysop's terminal was in use.
   virtual void FlushErrorOutput() {}
+  // One line for the system log (syslog), when one is running; nothing otherwise.
+  virtual void SystemLog(std::string_view) {}
   // The caller's line has been opened: from now on the caller may be reading it.
   virtual void NoteLineOpened() {}
 };
@@ -82,13 +84,15 @@ class RealSystem final : public System {
   void SysopNotice(std::string_view text) override {
     if (!shellTerminal_) ErrorOutput(text);
   }
-  // Standard error is the caller's line (its terminal or socket): error text is kept from it (the
-  // sysop sees it on the local screen and in its snapshot; the caller must not see the door's
-  // insides). Until the line is opened nothing has gone to the caller and nobody else reads the
-  // line: start-up's failures still reach the sysop who started the door by hand in a terminal.
+  // Standard error is the caller's line (its terminal or socket): error text is kept from it,
+  // before the line is opened as after (the sysop reads it on the local screen, in its snapshot
+  // and in the door log; the caller must not see the door's insides, nor a board's menu a
+  // start-up failure).
   void KeepErrorsFromStandardError() { errorsToStderr_ = false; }
-  void NoteLineOpened() override { lineOpened_ = true; }
-  ~RealSystem() override { FlushErrorOutput(); }
+  // The line goes to syslog as the user facility's notice, named `program` with the pid.
+  void SystemLog(std::string_view text) override;
+  void SetLogIdentity(std::string program) { logIdentity_ = std::move(program); }
+  ~RealSystem() override;
 
  private:
   std::string commandLine_;
@@ -96,7 +100,9 @@ class RealSystem final : public System {
   std::shared_ptr<TerminalFd> shellTerminal_;
   std::string pendingErrors_;
   bool errorsToStderr_ = true;
-  bool lineOpened_ = false;
+  std::string logIdentity_ = "tamarack";
+  int systemLog_ = -1;  // the datagram socket to /dev/log, once a line was sent
+  bool systemLogTried_ = false;
 };
 
 }  // namespace tamarack::platform

@@ -27,6 +27,10 @@ class FakeSystem final : public System {
   bool ShellAvailable() override { return sysopTerminal; }
   void ErrorOutput(std::string_view text) override { errors.append(text); }
   void SysopNotice(std::string_view text) override { notices.append(text); }
+  void SystemLog(std::string_view text) override {
+    systemLog.append(text);
+    systemLog += '\n';
+  }
 
   std::string commandLine;
   std::map<std::string, std::string> env;
@@ -36,6 +40,7 @@ class FakeSystem final : public System {
   bool sysopTerminal = true;  // RunShell has a terminal to run on
   std::string errors;
   std::string notices;
+  std::string systemLog;  // one line per SystemLog call
 };
 
 }  // namespace tamarack::platform
