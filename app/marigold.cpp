@@ -39,7 +39,7 @@ std::string ReadOwnFile(Door& door, const char* name) {
 void CheckCaller(Door& door) {
   door.CheckEvents();
   if (door.record.localMode == 0 && door.io.line.CarrierLost()) tamarack::CarrierCheck(door);
-  if (tamarack::platform::signals::HangupRequested()) tamarack::DoorExit(door, "N");
+  if (tamarack::platform::signals::HangupRequested()) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
 }
 
 // A short wait between tries of the tally's lock, which a hang-up or a signal cuts short.
@@ -106,9 +106,9 @@ void CommitTally(Door& door, TallyResult& tally) {
   std::string screenFile = "mari!.scr";
   tamarack::ShowFile(door, screenFile, 0, 0);
   door.CheckEvents();
-  tamarack::PrintAt(door, door.record.userName, 15, 0, 0, 0, 6, 14, 0, 0, 0);
+  tamarack::PrintAt(door, door.record.userName, {.fg = 15, .row = 6, .col = 14});
   door.CheckEvents();
-  tamarack::PrintAt(door, std::to_string(calls), 12, 0, 0, 0, 9, 34, 0, 0, 0);
+  tamarack::PrintAt(door, std::to_string(calls), {.fg = 12, .row = 9, .col = 34});
   // The screen is out: the old tally's space goes back while the caller reads it, not when the
   // door ends.
   tally.replaced = tamarack::platform::FileDescriptor();
@@ -117,7 +117,7 @@ void CommitTally(Door& door, TallyResult& tally) {
   door.CheckEvents();
   tamarack::ClearScreen(door, 0);
   door.CheckEvents();
-  tamarack::DoorExit(door, "N");
+  tamarack::DoorExit(door, tamarack::Ending::kQuiet);
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ void MarigoldMain(Door& door) {
   try {
     showMode = ReadShowMode(door);
     door.CheckEvents();
-    if (IsExcluded(door)) tamarack::DoorExit(door, "N");
+    if (IsExcluded(door)) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
     door.CheckEvents();
     const LockWait wait{.pause = [&door] { PauseForTallyLock(door); },
                         .nowMs = [&door] { return door.io.clock.NowMs(); }};
@@ -156,11 +156,11 @@ void MarigoldMain(Door& door) {
   if (tally.outcome != TallyOutcome::kCounted) {
     // The file is kept as it is and the caller leaves quietly; the sysop is told why.
     SysopLine(door, TallyNotice(tally));
-    tamarack::DoorExit(door, "N");
+    tamarack::DoorExit(door, tamarack::Ending::kQuiet);
   }
   if (!ScreenIsDue(showMode, tally.calls)) {
     CommitTally(door, tally);
-    tamarack::DoorExit(door, "N");
+    tamarack::DoorExit(door, tamarack::Ending::kQuiet);
   }
   ShowScreen(door, tally);
 }

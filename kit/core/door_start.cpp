@@ -56,7 +56,7 @@ void StartUp(Door& door, LocationScope& scope) {
     LocalMessage(door, "This program requires the use of DOS 3.x and above!!");
     door.io.screen.Bell();
     WaitSeconds(door, 3);
-    DoorExit(door, "N");
+    DoorExit(door, Ending::kQuiet);
   }
   SetFieldsEveryRunSets(door);
   // The command line: the IRQ option, the configuration path, a local run.
