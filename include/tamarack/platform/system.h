@@ -56,6 +56,9 @@ class System {
   virtual void FlushErrorOutput() {}
   // The caller's line has been opened: from now on the caller may be reading it.
   virtual void NoteLineOpened() {}
+  // The run is local (the command line or the drop file says so): no caller's line will be
+  // opened, so a hang-up signal has no line to mark lost and ends the door at once.
+  virtual void NoteLocalRun() {}
 };
 
 class RealSystem final : public System {
@@ -88,6 +91,7 @@ class RealSystem final : public System {
   // line: start-up's failures still reach the sysop who started the door by hand in a terminal.
   void KeepErrorsFromStandardError() { errorsToStderr_ = false; }
   void NoteLineOpened() override { lineOpened_ = true; }
+  void NoteLocalRun() override;
   ~RealSystem() override { FlushErrorOutput(); }
 
  private:

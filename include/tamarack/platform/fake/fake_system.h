@@ -27,6 +27,7 @@ class FakeSystem final : public System {
   bool ShellAvailable() override { return sysopTerminal; }
   void ErrorOutput(std::string_view text) override { errors.append(text); }
   void SysopNotice(std::string_view text) override { notices.append(text); }
+  void NoteLocalRun() override { localRunNoted = true; }
 
   std::string commandLine;
   std::map<std::string, std::string> env;
@@ -36,6 +37,7 @@ class FakeSystem final : public System {
   bool sysopTerminal = true;  // RunShell has a terminal to run on
   std::string errors;
   std::string notices;
+  bool localRunNoted = false;
 };
 
 }  // namespace tamarack::platform
