@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "platform/screen/terminal_fd.h"
+#include "platform/signals.h"
 #include "tamarack/platform/system.h"
 
 namespace tamarack::platform {
@@ -199,6 +200,10 @@ std::optional<int> RealSystem::RunShell() {
   if (foreground > 0) GiveTerminal(tty, foreground);
   if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(tty, F_SETFL, flags);
   return status;
+}
+
+void RealSystem::NoteLocalRun() {
+  signals::EndWithoutLine();
 }
 
 void RealSystem::FlushErrorOutput() {

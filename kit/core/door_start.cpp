@@ -104,6 +104,8 @@ void StartUp(Door& door, LocationScope& scope) {
   }
   // The first name from the full name; local exactly when the connection says so.
   DeriveFirstNameAndLocalMode(door);
+  // A local run opens no line: from here a hang-up signal ends it at once.
+  if (r.localMode == 1) door.io.system.NoteLocalRun();
   door.kit.securityLevelAtStart = r.securityLevel;
   // Both screens cleared; the line is not open yet, so the caller sees nothing.
   ClearScreen(door, 0);

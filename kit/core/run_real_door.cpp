@@ -77,9 +77,9 @@ int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
   }
-  // First the signal handlers (the command line only tells whether a line will be watched):
-  // a hang-up from here on, however early, ends a call through its ordinary path; a local run
-  // has no line to lose and ends at once.
+  // First the signal handlers: a hang-up from here on, however early, ends a call through its
+  // ordinary path; a local run has no line to lose and ends at once. LOCAL on the command line
+  // says so now; a drop file that makes the run local says so in start-up (NoteLocalRun).
   const bool local = ParseCommandLine(platform::CommandTail(argc, argv)).local;
   platform::signals::Install(!local);
   platform::RealPlatform p(argc, argv, local);

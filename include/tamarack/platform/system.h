@@ -58,6 +58,9 @@ class System {
   virtual void SystemLog(std::string_view) {}
   // The caller's line has been opened: from now on the caller may be reading it.
   virtual void NoteLineOpened() {}
+  // The run is local (the command line or the drop file says so): no caller's line will be
+  // opened, so a hang-up signal has no line to mark lost and ends the door at once.
+  virtual void NoteLocalRun() {}
 };
 
 class RealSystem final : public System {
@@ -92,6 +95,7 @@ class RealSystem final : public System {
   // The line goes to syslog as the user facility's notice, named `program` with the pid.
   void SystemLog(std::string_view text) override;
   void SetLogIdentity(std::string program) { logIdentity_ = std::move(program); }
+  void NoteLocalRun() override;
   ~RealSystem() override;
 
  private:

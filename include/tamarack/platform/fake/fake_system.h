@@ -31,6 +31,7 @@ class FakeSystem final : public System {
     systemLog.append(text);
     systemLog += '\n';
   }
+  void NoteLocalRun() override { localRunNoted = true; }
 
   std::string commandLine;
   std::map<std::string, std::string> env;
@@ -41,6 +42,7 @@ class FakeSystem final : public System {
   std::string errors;
   std::string notices;
   std::string systemLog;  // one line per SystemLog call
+  bool localRunNoted = false;
 };
 
 }  // namespace tamarack::platform
