@@ -116,13 +116,14 @@ fs::path PathResolver::Component(const fs::path& parent, const std::string& part
   // the first entry equal to it without regard to case.
   const std::string& entries = Listing(dir);
   std::string_view firstMatch, spelledMatch;
+  bool exactFound = false;
   for (std::size_t at = 0; at < entries.size();) {
     const std::size_t end = entries.find('\0', at);
     const std::string_view name(entries.data() + at + 1, end - at - 1);
     const bool mayBeLink = entries[at] == kMayBeLink;
     at = end + 1;
     if (!exactMissing && name == part && (!mayBeLink || lister_->Exists(exact))) {
-      firstMatch = spelledMatch = {};
+      exactFound = true;
       break;
     }
     if (!spellingMissing && spelledMatch.empty() && name == *spelling &&
@@ -132,7 +133,11 @@ fs::path PathResolver::Component(const fs::path& parent, const std::string& part
     if (firstMatch.empty() && SameIgnoringCase(name, part)) firstMatch = name;
   }
   if (!spelledMatch.empty()) firstMatch = spelledMatch;
-  fs::path found = firstMatch.empty() ? exact : dir / firstMatch;
+  // Nothing on disk: the name as the sysop wrote it, so that a message about it can be pasted.
+  fs::path found = exactFound            ? exact
+                   : !firstMatch.empty() ? dir / firstMatch
+                   : spelling != nullptr ? parent / *spelling
+                                         : exact;
   return components_.emplace(std::move(key), std::move(found)).first->second;
 }
 

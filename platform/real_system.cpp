@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,12 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "platform/screen/terminal_fd.h"
+#include "platform/signals.h"
 #include "tamarack/platform/system.h"
 
 namespace tamarack::platform {
@@ -198,15 +202,59 @@ std::optional<int> RealSystem::RunShell() {
   return status;
 }
 
+void RealSystem::NoteLocalRun() {
+  signals::EndWithoutLine();
+}
+
 void RealSystem::FlushErrorOutput() {
   if (pendingErrors_.empty()) return;
-  if (!errorsToStderr_ && lineOpened_) {
+  if (!errorsToStderr_) {
     pendingErrors_.clear();
     return;
   }
   std::fwrite(pendingErrors_.data(), 1, pendingErrors_.size(), stderr);
   std::fflush(stderr);
   pendingErrors_.clear();
+}
+
+}  // namespace tamarack::platform
+
+namespace tamarack::platform {
+
+// syslog(3) would block the door when the log daemon stalls; this client never waits: the
+// datagram is sent without blocking, and dropped when the daemon's queue is full or no daemon
+// listens.
+void RealSystem::SystemLog(std::string_view text) {
+  if (!systemLogTried_) {
+    systemLogTried_ = true;
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      systemLog_ = fd;
+    } else if (fd >= 0) {
+      close(fd);
+    }
+  }
+  if (systemLog_ < 0) return;
+  // "<13>Jan  4 19:40:12 marigold[123]: text": the user facility, notice level.
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%b %e %T", &local);
+  std::string datagram = "<13>";
+  datagram += stamp;
+  datagram += ' ';
+  datagram += logIdentity_;
+  datagram += '[' + std::to_string(getpid()) + "]: ";
+  datagram.append(text.substr(0, 2048));
+  (void)send(systemLog_, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+RealSystem::~RealSystem() {
+  FlushErrorOutput();
+  if (systemLog_ >= 0) close(systemLog_);
 }
 
 }  // namespace tamarack::platform

@@ -2,7 +2,9 @@
 #include "tamarack/core/door_start.h"
 
 #include "kit/dropfiles/dispatch.h"
+#include "kit/dropfiles/formats.h"
 #include "tamarack/base/command_line.h"
+#include "tamarack/base/door_log.h"
 #include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
@@ -54,7 +56,7 @@ void StartUp(Door& door, LocationScope& scope) {
     LocalMessage(door, "This program requires the use of DOS 3.x and above!!");
     door.io.screen.Bell();
     WaitSeconds(door, 3);
-    DoorExit(door, "N");
+    DoorExit(door, Ending::kQuiet);
   }
   SetFieldsEveryRunSets(door);
   // The command line: the IRQ option, the configuration path, a local run.
@@ -62,6 +64,7 @@ void StartUp(Door& door, LocationScope& scope) {
   door.kit.commandLine = command.text;
   door.kit.configPath = command.configPath;
   door.NoteSpelling(command.configSpelling);
+  door.kit.configSpelling = command.configSpelling;
   door.kit.localRun = command.local;
   door.kit.dropFileArgument = command.dropFilePath;
   if (command.irq == IrqOption::kEnvironment) {
@@ -78,9 +81,9 @@ void StartUp(Door& door, LocationScope& scope) {
       ErrorBanner(door);
       door.io.screen.SetCursor(20, 20);
       door.io.screen.Print(kNoConfigurationMessage);
-      door.io.system.SysopNotice(
-          "Tamarack: no configuration file given on the command line "
-          "(CONFIG [DROPFILE] [/IRQ] [LOCAL])\n");
+      TellSysop(door,
+                "no configuration file given on the command line "
+                "(CONFIG [DROPFILE] [/IRQ] [--line=LINE], or LOCAL)");
       WaitSeconds(door, 3);
       throw DoorEnd{0};
     }
@@ -89,18 +92,20 @@ void StartUp(Door& door, LocationScope& scope) {
       door.io.screen.NewLine();
       for (std::string_view text : kUnrecognisedDropFileMessage) LocalMessage(door, text);
       std::string names;
-      for (std::size_t i = 1; i < std::size(kUnrecognisedDropFileMessage); ++i) {
-        names += ' ';
-        names += kUnrecognisedDropFileMessage[i];
+      for (const DropFileFormat& format : DropFileFormats()) {
+        names += names.empty() ? " " : ", ";
+        names += format.name;
       }
-      door.io.system.SysopNotice("Tamarack: drop file \"" + r.dropFilePath +
-                                 "\" not recognised; its name must be one of" + names + "\n");
+      TellSysop(door, "drop file \"" + door.kit.dropFileSpelling +
+                          "\" not recognised; its name must end in one of" + names);
       WaitSeconds(door, 3);
       throw DoorEnd{0};
     }
   }
   // The first name from the full name; local exactly when the connection says so.
   DeriveFirstNameAndLocalMode(door);
+  // A local run opens no line: from here a hang-up signal ends it at once.
+  if (r.localMode == 1) door.io.system.NoteLocalRun();
   door.kit.securityLevelAtStart = r.securityLevel;
   // Both screens cleared; the line is not open yet, so the caller sees nothing.
   ClearScreen(door, 0);
@@ -115,11 +120,15 @@ void StartUp(Door& door, LocationScope& scope) {
   }
   door.io.system.NoteLineOpened();
   door.io.line.Open(platform::LineSettings{r.comPort, r.comIrq, 8, 0, 0, 2});
-  // What the line told the sysop (a line that cannot be used, a handle not taken) is on the
-  // local screen too; the caller sees none of it. A line that cannot be used ends the call at
-  // the first check, as a lost carrier: a sysop watching gets a moment to read why first.
+  // What the line told the sysop on standard error (a line that cannot be used, a handle not
+  // taken) is in the door log and on the local screen too; the caller sees none of it. A line
+  // that cannot be used ends the call at the first check, as a lost carrier: a sysop watching
+  // gets a moment to read why first.
   const std::vector<std::string> notices = door.io.line.TakeNotices();
-  for (const std::string& notice : notices) LocalMessage(door, notice);
+  for (const std::string& notice : notices) {
+    Log(door, notice);
+    LocalMessage(door, notice);
+  }
   if (!notices.empty() && door.io.line.CarrierLost() && door.io.system.ShellAvailable()) {
     WaitSecondsOrKey(door, 3);
   }

@@ -51,6 +51,9 @@ void PrintDoorUsage(std::ostream& out, const RealDoorOptions& options) {
     name.resize(23, ' ');
     out << "  " << name << s.meaning << "\n";
   }
+  out << "\nWhat goes wrong is never shown to the caller: it is on the local screen, one line a\n"
+      << "problem in " << options.program << ".log beside CONFIG (the current directory without\n"
+      << "one) and in the system log, and run-time errors in TAMRAK.ERR.\n";
   out << "\nSee " << options.program << "(1), and the recipes per board in the documentation\n"
       << "(/usr/share/doc/marigold/boards/README.md when installed from the package).\n";
 }
@@ -74,13 +77,16 @@ int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
   }
-  // First the signal handlers (the command line only tells whether a line will be watched):
-  // a hang-up from here on, however early, ends a call through its ordinary path; a local run
-  // has no line to lose and ends at once.
+  // First the signal handlers: a hang-up from here on, however early, ends a call through its
+  // ordinary path; a local run has no line to lose and ends at once. LOCAL on the command line
+  // says so now; a drop file that makes the run local says so in start-up (NoteLocalRun).
   const bool local = ParseCommandLine(platform::CommandTail(argc, argv)).local;
   platform::signals::Install(!local);
   platform::RealPlatform p(argc, argv, local);
   Door door(Services{p.clock, p.screen, p.console, *p.view, *p.keyboard, *p.line, p.system});
+  // The door log and the system log carry the program's name.
+  p.system.SetLogIdentity(std::string(options.program));
+  door.kit.logName = std::string(options.program) + ".log";
   return RunDoorReported(door, body);
 }
 

@@ -99,7 +99,7 @@ enum class Stdio { kPty, kSocket };
 // A board that runs the door on its standard I/O but writes a handle on line 2 that the door
 // does not have (WWIV's STDIO mode, Maximus-NG's xtern_run), or one that is the door's own
 // (its sysop terminal): the caller gets the screen on standard I/O and is counted; the sysop is
-// told on standard error.
+// told on standard error and in the door log.
 TEST_F(Door32HandleProgram, AHandleThatIsNotThereLeavesTheCallerOnStandardIo) {
   MonitorPty monitor;
   ASSERT_TRUE(monitor.Ok());
@@ -144,9 +144,13 @@ TEST_F(Door32HandleProgram, AHandleThatIsNotThereLeavesTheCallerOnStandardIo) {
     ASSERT_TRUE(caller.Send("\r"));
     EXPECT_EQ(door.Wait(), 0);
     ++calls;
-    EXPECT_EQ(door.Stderr(), "Tamarack: the caller's line: descriptor " + std::to_string(c.handle) +
-                                 " (the DOOR32.SYS handle) " + c.problem +
-                                 "; the caller is taken to be on standard I/O\n");
+    const std::string told = "the caller's line: descriptor " + std::to_string(c.handle) +
+                             " (the DOOR32.SYS handle) " + c.problem +
+                             "; the caller is taken to be on standard I/O";
+    EXPECT_EQ(door.Stderr(), "Tamarack: " + told + "\n");
+    const std::string log = inst.dir.Read("marigold.log");
+    EXPECT_NE(log.find("Marigold! node 2: " + told + "\n"), std::string::npos) << log;
+    std::filesystem::remove(inst.dir / "marigold.log");
     if (c.sysopTerminal) {
       // The sysop's window shows the local screen, drawn for it, never the caller's bytes.
       monitor.Master().Drain(100);
@@ -161,9 +165,9 @@ TEST_F(Door32HandleProgram, AHandleThatIsNotThereLeavesTheCallerOnStandardIo) {
 
 // No line at all: the handle is not there, or is a socket with no caller (a listener, an
 // unconnected UDP socket), and standard I/O is /dev/null (Synchronet's socket mode). The door
-// ends as on a lost carrier (exit 0), with the reason on standard error and on the local
-// screen (shown for a moment to a sysop who watches); nothing goes to the board's socket,
-// nobody is counted.
+// ends as on a lost carrier (exit 0), with the reason on standard error, in the door log and
+// on the local screen (shown for a moment to a sysop who watches); nothing goes to the board's
+// socket, nobody is counted.
 TEST_F(Door32HandleProgram, WithNoLineAtAllTheDoorEndsWithTheReasonAndCountsNobody) {
   MonitorPty monitor;
   ASSERT_TRUE(monitor.Ok());
@@ -208,6 +212,8 @@ TEST_F(Door32HandleProgram, WithNoLineAtAllTheDoorEndsWithTheReasonAndCountsNobo
                                ", and standard I/O is not a terminal, a pipe or a connected "
                                "socket: the door has no line to the caller";
     EXPECT_EQ(door.Stderr(), "Tamarack: " + reason + "\n");
+    const std::string log = inst.dir.Read("marigold.log");
+    EXPECT_NE(log.find("Marigold! node 2: " + reason + "\n"), std::string::npos) << log;
     if (c.watched) {
       monitor.Master().Drain(100);
       EXPECT_NE(monitor.Master().Output().find(reason.substr(0, 60)), std::string::npos)

@@ -172,12 +172,12 @@ TEST(DropFileChecker, ShowsFieldsSetToEmptyOrZero) {
   fx::WriteSet(c.dir.Path());
   std::string pcboardSys = fx::PcboardSys();
   pcboardSys.replace(52, 2, fx::Le16(0));            // logon minute 0
-  pcboardSys.replace(84, 25, std::string(25, ' '));  // no full name
+  pcboardSys.replace(40, 12, std::string(12, ' '));  // no password
   c.dir.Write("PCBOARD.SYS", pcboardSys);
   c.Configure("PCBOARD.SYS");
   ASSERT_EQ(c.Run("show"), 0) << c.err;
   EXPECT_NE(c.out.find("\ncallStartMinute=0\n"), std::string::npos);
-  EXPECT_NE(c.out.find("\nuserName=\n"), std::string::npos);
+  EXPECT_NE(c.out.find("\nuserPassword=\n"), std::string::npos);
   EXPECT_EQ(c.out.find("tribbsText15"), std::string::npos);
 }
 
@@ -320,6 +320,25 @@ TEST(DropFileChecker, Failures) {
        {},
        1,
        "PCBOARD.SYS gives no connect speed"},
+      {"DOOR.SYS without a caller",
+       [](Checker& c) {
+         c.dir.Write("door.sys", "");
+         c.Configure("DOOR.SYS");
+       },
+       {},
+       1,
+       "Input Past End (error 62 at location 30): DOOR.SYS gives no caller name: the file is "
+       "empty ("},
+      {"DOOR32.SYS content under the name DOOR.SYS",
+       [](Checker& c) {
+         c.dir.Write("DOOR.SYS",
+                     tamarack::platform::ReadFileBytes(tamarack::testing::SourceDir() /
+                                                       "tests/dropfiles/fixtures/text/DOOR32.SYS"));
+         c.Configure("DOOR.SYS");
+       },
+       {},
+       1,
+       "DOOR.SYS gives no caller name: line 10 holds \"1\", a number, not a name ("},
       {"PCBOARD.SYS beside USERS.SYS too short",
        [](Checker& c) {
          fx::WriteSet(c.dir.Path());

@@ -54,8 +54,13 @@ class System {
   virtual void SysopNotice(std::string_view) {}
   // Writes out what ErrorOutput held back while the sysop's terminal was in use.
   virtual void FlushErrorOutput() {}
+  // One line for the system log (syslog), when one is running; nothing otherwise.
+  virtual void SystemLog(std::string_view) {}
   // The caller's line has been opened: from now on the caller may be reading it.
   virtual void NoteLineOpened() {}
+  // The run is local (the command line or the drop file says so): no caller's line will be
+  // opened, so a hang-up signal has no line to mark lost and ends the door at once.
+  virtual void NoteLocalRun() {}
   // The caller's line uses descriptor `fd` (told by the line when it takes hold of it, the
   // DOOR32.SYS handle and a COM port too): nothing for the sysop goes to the same socket,
   // terminal or pipe through another descriptor.
@@ -86,16 +91,19 @@ class RealSystem final : public System {
   void SysopNotice(std::string_view text) override {
     if (!shellTerminal_) ErrorOutput(text);
   }
-  // Standard error is the caller's line (its terminal or socket): error text is kept from it (the
-  // sysop sees it on the local screen and in its snapshot; the caller must not see the door's
-  // insides). Until the line is opened nothing has gone to the caller and nobody else reads the
-  // line: start-up's failures still reach the sysop who started the door by hand in a terminal.
+  // Standard error is the caller's line (its terminal or socket): error text is kept from it,
+  // before the line is opened as after (the sysop reads it on the local screen, in its snapshot
+  // and in the door log; the caller must not see the door's insides, nor a board's menu a
+  // start-up failure).
   void KeepErrorsFromStandardError() { errorsToStderr_ = false; }
-  void NoteLineOpened() override { lineOpened_ = true; }
+  // The line goes to syslog as the user facility's notice, named `program` with the pid.
+  void SystemLog(std::string_view text) override;
+  void SetLogIdentity(std::string program) { logIdentity_ = std::move(program); }
+  void NoteLocalRun() override;
   // Standard error and the shell's terminal are kept from `fd` when they are the same open
   // file (defined with the platform's assembly, which makes the same check at start).
   void NoteCallerDescriptor(int fd) override;
-  ~RealSystem() override { FlushErrorOutput(); }
+  ~RealSystem() override;
 
  private:
   std::string commandLine_;
@@ -103,7 +111,9 @@ class RealSystem final : public System {
   std::shared_ptr<TerminalFd> shellTerminal_;
   std::string pendingErrors_;
   bool errorsToStderr_ = true;
-  bool lineOpened_ = false;
+  std::string logIdentity_ = "tamarack";
+  int systemLog_ = -1;  // the datagram socket to /dev/log, once a line was sent
+  bool systemLogTried_ = false;
 };
 
 }  // namespace tamarack::platform

@@ -27,6 +27,11 @@ class FakeSystem final : public System {
   bool ShellAvailable() override { return sysopTerminal; }
   void ErrorOutput(std::string_view text) override { errors.append(text); }
   void SysopNotice(std::string_view text) override { notices.append(text); }
+  void SystemLog(std::string_view text) override {
+    systemLog.append(text);
+    systemLog += '\n';
+  }
+  void NoteLocalRun() override { localRunNoted = true; }
 
   std::string commandLine;
   std::map<std::string, std::string> env;
@@ -36,6 +41,8 @@ class FakeSystem final : public System {
   bool sysopTerminal = true;  // RunShell has a terminal to run on
   std::string errors;
   std::string notices;
+  std::string systemLog;  // one line per SystemLog call
+  bool localRunNoted = false;
 };
 
 }  // namespace tamarack::platform
