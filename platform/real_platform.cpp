@@ -35,8 +35,21 @@ bool StandardErrorIsCallersLine(System& system, int callerTerminalFd, bool local
   const LineChoice choice = named ? ParseLineChoice(named->value) : LineChoice{};
   switch (choice.kind) {
     case LineKind::kStdio:  // a terminal on standard input was handled above
-      return isatty(STDIN_FILENO) == 0 &&
-             (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO));
+      if (isatty(STDIN_FILENO) == 0 &&
+          (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
+        return true;
+      }
+      // With no line named the DOOR32.SYS handle may be the line, and it is not known before
+      // the drop file is read (nor is a start-up failure before then sent anywhere else): a
+      // socket or terminal the board handed over beside standard error may be it.
+      if (!named) {
+        for (const int fd : DescriptorsAtStart()) {
+          if (fd <= STDERR_FILENO || !SameFile(STDERR_FILENO, fd)) continue;
+          struct stat st {};
+          if (fstat(fd, &st) == 0 && (S_ISSOCK(st.st_mode) || isatty(fd))) return true;
+        }
+      }
+      return false;
     case LineKind::kRaw:
     case LineKind::kTelnet:
       return SameFile(STDERR_FILENO, choice.inFd) || SameFile(STDERR_FILENO, choice.outFd);

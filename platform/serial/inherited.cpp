@@ -41,10 +41,14 @@ std::vector<int> ScanOpenDescriptors() {
   return open;
 }
 
+}  // namespace
+
 const std::vector<int>& DescriptorsAtStart() {
   static const std::vector<int> fds = ScanOpenDescriptors();
   return fds;
 }
+
+namespace {
 
 // Taken before main: nothing of the door's own is open yet.
 [[maybe_unused]] const bool kTakenAtStart = (static_cast<void>(DescriptorsAtStart()), true);

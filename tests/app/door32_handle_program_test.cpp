@@ -229,32 +229,41 @@ TEST_F(Door32HandleProgram, WithNoLineAtAllTheDoorEndsWithTheReasonAndCountsNobo
 }
 
 // The board's socket is the handle and, under another number, the door's standard error too:
-// a failure after the line is open (the tally gone) tells the sysop nothing there, since the
-// caller would read it.
+// a failure after the line is open (the tally gone), or before the drop file that names the
+// handle is read (the configuration gone), tells the sysop nothing there, since the caller
+// would read it. The door log has it.
 TEST_F(Door32HandleProgram, StandardErrorOnTheCallersSocketHearsNothing) {
-  for (const bool telnet : {false, true}) {
-    SCOPED_TRACE(telnet ? "telnet" : "raw");
+  const struct {
+    const char* name;
+    const char* handleMode;
+    const char* gone;  // the file removed
+  } cases[] = {
+      {"after the line is open, raw", "raw", "MARI!.USR"},
+      {"after the line is open, telnet", "telnet", "MARI!.USR"},
+      {"before the drop file is read", "raw", "MARIGOLD.CFG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Installation inst;
     inst.dir.Write("DOOR32.SYS", Door32Sys(kHandle));
-    std::filesystem::remove(inst.dir / "MARI!.USR");
+    std::filesystem::remove(inst.dir / c.gone);
     int sv[2] = {-1, -1};
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     DoorLaunch launch = Launch(inst);
     launch.captureStderr = false;
     launch.inherit = {{sv[1], kHandle}, {sv[1], 2}};
-    if (telnet) launch.env.emplace_back("TAMARACK_HANDLE", "telnet");
-    launch.env.emplace_back("TAMARACK_SNAPSHOT", (inst.dir / "SCREEN.TXT").string());
+    launch.env.emplace_back("TAMARACK_HANDLE", c.handleMode);
     DoorOnPty door(inst.dir, launch);
     ASSERT_TRUE(door.Started());
     close(sv[1]);
     PtyMaster caller(sv[0]);
     EXPECT_NE(door.Wait(), -1);
     caller.Drain(100);
-    EXPECT_EQ(caller.Output().find("MARI!.USR"), std::string::npos) << caller.Output();
-    EXPECT_EQ(caller.Output().find("Marigold!"), std::string::npos) << caller.Output();
-    EXPECT_EQ(caller.Output().find("Tamarack"), std::string::npos) << caller.Output();
-    EXPECT_NE(inst.dir.Read("SCREEN.TXT").find("MARI!.USR"), std::string::npos)
-        << "the sysop reads it on the local screen";
+    for (const char* leak : {c.gone, "Marigold!", "Tamarack", "/"}) {
+      EXPECT_EQ(caller.Output().find(leak), std::string::npos) << leak << ": " << caller.Output();
+    }
+    EXPECT_NE(inst.dir.Read("marigold.log").find(c.gone), std::string::npos)
+        << "the sysop reads it in the door log";
   }
 }
 
