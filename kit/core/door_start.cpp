@@ -1,7 +1,13 @@
 // Start-up and configuration.
 #include "tamarack/core/door_start.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "kit/dropfiles/config.h"
 #include "kit/dropfiles/dispatch.h"
+#include "kit/dropfiles/formats.h"
+#include "platform/files.h"
 #include "tamarack/base/command_line.h"
 #include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
@@ -39,6 +45,21 @@ void SetLocalRunValues(Door& door) {
   r.ansiOn = -1;
 }
 
+// Whether a path has a name the dispatch recognises.
+bool HasDropFileName(const std::string& path) {
+  const std::string upper = UpperAscii(Trim(path));
+  const auto formats = DropFileFormats();
+  return std::any_of(formats.begin(), formats.end(),
+                     [&](const DropFileFormat& format) { return NameMatches(format.test, upper); });
+}
+
+// Whether a command-line word names an existing file, as written (from the door's directory).
+bool NamesExistingFile(Door& door, const std::string& word) {
+  std::filesystem::path path(SpelledDropFilePath(door, word));
+  if (path.is_relative()) path = door.io.system.WorkDir() / path;
+  return platform::FileExists(path);
+}
+
 void LocalMessage(Door& door, std::string_view text) {
   door.io.screen.Print(text);
   door.io.screen.NewLine();
@@ -58,17 +79,7 @@ void StartUp(Door& door, LocationScope& scope) {
   }
   SetFieldsEveryRunSets(door);
   // The command line: the IRQ option, the configuration path, a local run.
-  const CommandLineParts command = ParseCommandLine(door.io.system.CommandLine());
-  door.kit.commandLine = command.text;
-  door.kit.configPath = command.configPath;
-  door.NoteSpelling(command.configSpelling);
-  door.kit.localRun = command.local;
-  door.kit.dropFileArgument = command.dropFilePath;
-  if (command.irq == IrqOption::kEnvironment) {
-    r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
-  } else if (command.irq == IrqOption::kGiven) {
-    r.comIrq = IntValue(command.irqText);
-  }
+  const CommandLineParts command = TakeCommandLine(door, door.io.system.Arguments());
   if (command.local) {
     SetLocalRunValues(door);
   } else {
@@ -120,6 +131,34 @@ void StartUp(Door& door, LocationScope& scope) {
 }
 
 }  // namespace
+
+CommandLineParts TakeCommandLine(Door& door, std::span<const std::string> words) {
+  CommandLineParts command = ParseCommandLine(words);
+  door.kit.commandLine = command.text;
+  door.kit.configPath = command.configPath;
+  door.NoteSpelling(command.configSpelling);
+  door.kit.localRun = command.local;
+  // Boards pass other things there too (a node number "3" or "-N3"): only a drop file counts.
+  // A drop file's name that names no file is the sysop's to know about; the door reads line 1.
+  const std::string& word = command.secondWord;
+  door.kit.dropFileArgument.clear();
+  if (!word.empty() && HasDropFileName(word)) {
+    if (NamesExistingFile(door, word)) {
+      door.kit.dropFileArgument = word;
+    } else {
+      door.io.system.SysopNotice("Tamarack: no file " + word +
+                                 " (the drop file named on the command line, letter case as "
+                                 "written); line 1 of the configuration file names it instead\n");
+    }
+  }
+  CallRecord& r = door.record;
+  if (command.irq == IrqOption::kEnvironment) {
+    r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
+  } else if (command.irq == IrqOption::kGiven) {
+    r.comIrq = IntValue(command.irqText);
+  }
+  return command;
+}
 
 void SetFieldsEveryRunSets(Door& door) {
   CallRecord& r = door.record;

@@ -272,7 +272,7 @@ TEST(DropFileChecker, Failures) {
        2,
        "usage: tamarack-dropfile show CONFIG [DROPFILE]\n"},
       {"unknown command", [](Checker&) {}, {"check", "door.cfg"}, 2, "usage:"},
-      {"LOCAL as a word", [](Checker&) {}, {"show", "door.cfg local"}, 1, "starts a local run"},
+      {"LOCAL as a word", [](Checker&) {}, {"show", "door.cfg", "local"}, 1, "starts a local run"},
       // A path that merely contains the word is read as any other.
       {"LOCAL inside the path",
        [](Checker&) {},
