@@ -1,7 +1,8 @@
 # marigold-setup and the docs against the programs, as installed: a setup test installs the
 # runtime component (the programs, the sample, the wrappers, the docs) into a prefix of its own;
 # setup_tests then runs marigold-setup there and a door through the wrapper it links, and
-# checks every command, setting, file and link the docs show (ctest -L setup).
+# checks every command, setting, file and link the docs show, and the sample's screen
+# (ctest -L setup).
 if(TAMARACK_INSTALL)
   set(tamarack_setup_prefix ${CMAKE_CURRENT_BINARY_DIR}/setup-prefix)
   add_test(NAME setup.install_runtime
@@ -17,8 +18,8 @@ if(TAMARACK_INSTALL)
                              TAMARACK_DOCDIR="${CMAKE_INSTALL_DOCDIR}"
                              TAMARACK_DATADIR="${CMAKE_INSTALL_DATADIR}"
                              TAMARACK_BINDIR="${CMAKE_INSTALL_BINDIR}")
-  target_link_libraries(setup_tests PRIVATE tamarack_test_support GTest::gtest GTest::gtest_main
-                        util)
+  target_link_libraries(setup_tests PRIVATE tamarack_test_support tamarack_platform GTest::gtest
+                        GTest::gtest_main util)
   add_dependencies(setup_tests marigold tamarack-dropfile)
   gtest_discover_tests(setup_tests DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 120 LABELS setup FIXTURES_REQUIRED tamarack_runtime
