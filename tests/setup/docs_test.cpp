@@ -228,6 +228,20 @@ TEST(Docs, SettingsFilesAndWrappersNamedExist) {
   }
 }
 
+// WWIV's chain editor keeps 78 characters of a command and cuts the rest without a word.
+TEST(Docs, WwivCommandsFitTheFilenameField) {
+  for (const Page& page : Pages()) {
+    if (page.path.filename() != "wwiv.md") continue;
+    int commands = 0;
+    for (const std::string& code : CodeOf(page)) {
+      if (code.find("%E") == std::string::npos || code.find(' ') == std::string::npos) continue;
+      EXPECT_LE(code.size(), 78u) << code;
+      ++commands;
+    }
+    EXPECT_GE(commands, 4);
+  }
+}
+
 TEST(Docs, LinksWorkInTheTreeAndInstalled) {
   static const std::regex link(R"(\]\(([^)#\s]+)(#[^)\s]*)?\))");
   for (const Page& page : Pages()) {
