@@ -1,6 +1,8 @@
 // Start-up and configuration.
 #include "tamarack/core/door_start.h"
 
+#include <algorithm>
+
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
 #include "tamarack/base/command_line.h"
@@ -41,6 +43,14 @@ void SetLocalRunValues(Door& door) {
   r.ansiOn = -1;
 }
 
+// Whether a path has a name the dispatch recognises.
+bool HasDropFileName(const std::string& path) {
+  const std::string upper = UpperAscii(Trim(path));
+  const auto formats = DropFileFormats();
+  return std::any_of(formats.begin(), formats.end(),
+                     [&](const DropFileFormat& format) { return NameMatches(format.test, upper); });
+}
+
 void LocalMessage(Door& door, std::string_view text) {
   door.io.screen.Print(text);
   door.io.screen.NewLine();
@@ -60,18 +70,7 @@ void StartUp(Door& door, LocationScope& scope) {
   }
   SetFieldsEveryRunSets(door);
   // The command line: the IRQ option, the configuration path, a local run.
-  const CommandLineParts command = ParseCommandLine(door.io.system.CommandLine());
-  door.kit.commandLine = command.text;
-  door.kit.configPath = command.configPath;
-  door.NoteSpelling(command.configSpelling);
-  door.kit.configSpelling = command.configSpelling;
-  door.kit.localRun = command.local;
-  door.kit.dropFileArgument = command.dropFilePath;
-  if (command.irq == IrqOption::kEnvironment) {
-    r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
-  } else if (command.irq == IrqOption::kGiven) {
-    r.comIrq = IntValue(command.irqText);
-  }
+  const CommandLineParts command = TakeCommandLine(door, door.io.system.Arguments());
   if (command.local) {
     SetLocalRunValues(door);
   } else {
@@ -137,6 +136,28 @@ void StartUp(Door& door, LocationScope& scope) {
 }
 
 }  // namespace
+
+CommandLineParts TakeCommandLine(Door& door, std::span<const std::string> words) {
+  CommandLineParts command = ParseCommandLine(words);
+  door.kit.commandLine = command.text;
+  door.kit.configPath = command.configPath;
+  door.NoteSpelling(command.configSpelling);
+  door.kit.configSpelling = command.configSpelling;
+  door.kit.localRun = command.local;
+  // Boards pass other things there too (a node number "3" or "-N3"): only a word with a drop
+  // file's name counts. One that names no file is a missing drop file, never a reason to read
+  // line 1's, which on a board serving every node from one configuration is another node's.
+  const std::string& word = command.secondWord;
+  door.kit.dropFileArgument.clear();
+  if (!word.empty() && HasDropFileName(word)) door.kit.dropFileArgument = word;
+  CallRecord& r = door.record;
+  if (command.irq == IrqOption::kEnvironment) {
+    r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
+  } else if (command.irq == IrqOption::kGiven) {
+    r.comIrq = IntValue(command.irqText);
+  }
+  return command;
+}
 
 void SetFieldsEveryRunSets(Door& door) {
   CallRecord& r = door.record;

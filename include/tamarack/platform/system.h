@@ -14,8 +14,11 @@ namespace tamarack::platform {
 
 class TerminalFd;
 
-// The door's command tail: its arguments (argv[1] on) joined by single blanks, leaving out
-// every --line= word (the board's name for the caller's line, see LineWord).
+// The door's arguments (argv[1] on), each as given, leaving out every --line= word (the
+// board's name for the caller's line, see LineWord).
+std::vector<std::string> ArgumentWords(int argc, char** argv);
+
+// The door's command tail: ArgumentWords joined by single blanks.
 std::string CommandTail(int argc, char** argv);
 
 // The value of the word --line=VALUE among the arguments (the last one when several are
@@ -33,6 +36,9 @@ class System {
   virtual ~System() = default;
   // The door's command tail: its arguments joined by single blanks (no --line= word).
   virtual std::string CommandLine() = 0;
+  // The door's arguments (no --line= word), each one word whatever blanks it holds. By
+  // default the words of CommandLine() (split at blanks).
+  virtual std::vector<std::string> Arguments();
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // The caller's line as the sysop named it: TAMARACK_LINE unless it is unset or blank; nothing
   // when it is not named (the default line, or the DOOR32.SYS handle).
@@ -70,8 +76,11 @@ class System {
 class RealSystem final : public System {
  public:
   RealSystem(int argc, char** argv)
-      : commandLine_(CommandTail(argc, argv)), lineWord_(LineWord(argc, argv)) {}
+      : arguments_(ArgumentWords(argc, argv)),
+        commandLine_(CommandTail(argc, argv)),
+        lineWord_(LineWord(argc, argv)) {}
   std::string CommandLine() override { return commandLine_; }
+  std::vector<std::string> Arguments() override { return arguments_; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   // A non-blank TAMARACK_LINE, else a non-blank --line= word of the command line.
   std::optional<NamedLine> LineSetting() override;
@@ -106,6 +115,7 @@ class RealSystem final : public System {
   ~RealSystem() override;
 
  private:
+  std::vector<std::string> arguments_;
   std::string commandLine_;
   std::optional<std::string> lineWord_;
   std::shared_ptr<TerminalFd> shellTerminal_;
