@@ -6,6 +6,7 @@
 #include "app/tally.h"
 #include "platform/files.h"
 #include "platform/signals.h"
+#include "tamarack/base/door_log.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/carrier_watch.h"
@@ -38,7 +39,7 @@ std::string ReadOwnFile(Door& door, const char* name) {
 void CheckCaller(Door& door) {
   door.CheckEvents();
   if (door.record.localMode == 0 && door.io.line.CarrierLost()) tamarack::CarrierCheck(door);
-  if (tamarack::platform::signals::HangupRequested()) tamarack::DoorExit(door, "N");
+  if (tamarack::platform::signals::HangupRequested()) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
 }
 
 // A short wait between tries of the tally's lock, which a hang-up or a signal cuts short.
@@ -49,10 +50,11 @@ void PauseForTallyLock(Door& door) {
   CheckCaller(door);
 }
 
-// One line for the sysop, on the local screen and the standard error stream; the caller sees
-// nothing of it.
-void TellSysop(Door& door, const std::string& text) {
+// One line for the sysop, on the local screen, in the door log and on the standard error
+// stream when that is not the caller's; the caller sees nothing of it.
+void SysopLine(Door& door, const std::string& text) {
   const std::string message = "Marigold!: " + text;
+  tamarack::Log(door, text);
   auto& screen = door.io.screen;
   screen.SetScrollArea(1, 23);
   screen.SetColour(12, 0);
@@ -80,7 +82,7 @@ bool IsExcluded(Door& door) {
 }
 
 [[noreturn]] void FailOnOwnFile(Door& door, const AppFailure& failure) {
-  TellSysop(door, failure.what());
+  SysopLine(door, failure.what());
   throw tamarack::DoorEnd{kExitDataFileError};
 }
 
@@ -104,9 +106,9 @@ void CommitTally(Door& door, TallyResult& tally) {
   std::string screenFile = "mari!.scr";
   tamarack::ShowFile(door, screenFile, 0, 0);
   door.CheckEvents();
-  tamarack::PrintAt(door, door.record.userName, 15, 0, 0, 0, 6, 14, 0, 0, 0);
+  tamarack::PrintAt(door, door.record.userName, {.fg = 15, .row = 6, .col = 14});
   door.CheckEvents();
-  tamarack::PrintAt(door, std::to_string(calls), 12, 0, 0, 0, 9, 34, 0, 0, 0);
+  tamarack::PrintAt(door, std::to_string(calls), {.fg = 12, .row = 9, .col = 34});
   // The screen is out: the old tally's space goes back while the caller reads it, not when the
   // door ends.
   tally.replaced = tamarack::platform::FileDescriptor();
@@ -115,7 +117,7 @@ void CommitTally(Door& door, TallyResult& tally) {
   door.CheckEvents();
   tamarack::ClearScreen(door, 0);
   door.CheckEvents();
-  tamarack::DoorExit(door, "N");
+  tamarack::DoorExit(door, tamarack::Ending::kQuiet);
 }
 
 }  // namespace
@@ -142,7 +144,7 @@ void MarigoldMain(Door& door) {
   try {
     showMode = ReadShowMode(door);
     door.CheckEvents();
-    if (IsExcluded(door)) tamarack::DoorExit(door, "N");
+    if (IsExcluded(door)) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
     door.CheckEvents();
     const LockWait wait{.pause = [&door] { PauseForTallyLock(door); },
                         .nowMs = [&door] { return door.io.clock.NowMs(); }};
@@ -153,12 +155,12 @@ void MarigoldMain(Door& door) {
   door.CheckEvents();
   if (tally.outcome != TallyOutcome::kCounted) {
     // The file is kept as it is and the caller leaves quietly; the sysop is told why.
-    TellSysop(door, TallyNotice(tally));
-    tamarack::DoorExit(door, "N");
+    SysopLine(door, TallyNotice(tally));
+    tamarack::DoorExit(door, tamarack::Ending::kQuiet);
   }
   if (!ScreenIsDue(showMode, tally.calls)) {
     CommitTally(door, tally);
-    tamarack::DoorExit(door, "N");
+    tamarack::DoorExit(door, tamarack::Ending::kQuiet);
   }
   ShowScreen(door, tally);
 }

@@ -3,22 +3,27 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "platform/screen/terminal_fd.h"
+#include "platform/signals.h"
 #include "tamarack/platform/system.h"
 
 namespace tamarack::platform {
@@ -114,16 +119,34 @@ int WaitForShell(pid_t pid, int tty, bool controlling) {
 
 }  // namespace
 
+std::vector<std::string> ArgumentWords(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::string_view(argv[i]).starts_with(kLineWord)) words.emplace_back(argv[i]);
+  }
+  return words;
+}
+
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
   bool first = true;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]).starts_with(kLineWord)) continue;
+  for (const std::string& word : ArgumentWords(argc, argv)) {
     if (!first) tail += ' ';
-    tail += argv[i];
+    tail += word;
     first = false;
   }
   return tail;
+}
+
+std::vector<std::string> System::Arguments() {
+  std::vector<std::string> words;
+  const std::string line = CommandLine();
+  for (std::size_t start = 0; start < line.size();) {
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    if (end > start) words.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
 }
 
 std::optional<std::string> LineWord(int argc, char** argv) {
@@ -198,15 +221,59 @@ std::optional<int> RealSystem::RunShell() {
   return status;
 }
 
+void RealSystem::NoteLocalRun() {
+  signals::EndWithoutLine();
+}
+
 void RealSystem::FlushErrorOutput() {
   if (pendingErrors_.empty()) return;
-  if (!errorsToStderr_ && lineOpened_) {
+  if (!errorsToStderr_) {
     pendingErrors_.clear();
     return;
   }
   std::fwrite(pendingErrors_.data(), 1, pendingErrors_.size(), stderr);
   std::fflush(stderr);
   pendingErrors_.clear();
+}
+
+}  // namespace tamarack::platform
+
+namespace tamarack::platform {
+
+// syslog(3) would block the door when the log daemon stalls; this client never waits: the
+// datagram is sent without blocking, and dropped when the daemon's queue is full or no daemon
+// listens.
+void RealSystem::SystemLog(std::string_view text) {
+  if (!systemLogTried_) {
+    systemLogTried_ = true;
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      systemLog_ = fd;
+    } else if (fd >= 0) {
+      close(fd);
+    }
+  }
+  if (systemLog_ < 0) return;
+  // "<13>Jan  4 19:40:12 marigold[123]: text": the user facility, notice level.
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%b %e %T", &local);
+  std::string datagram = "<13>";
+  datagram += stamp;
+  datagram += ' ';
+  datagram += logIdentity_;
+  datagram += '[' + std::to_string(getpid()) + "]: ";
+  datagram.append(text.substr(0, 2048));
+  (void)send(systemLog_, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+RealSystem::~RealSystem() {
+  FlushErrorOutput();
+  if (systemLog_ >= 0) close(systemLog_);
 }
 
 }  // namespace tamarack::platform

@@ -24,7 +24,7 @@ struct Slot {
 };
 
 Slot g_slots[kSlots];  // process-wide by nature: signal handlers can reach nothing else
-volatile sig_atomic_t g_hangup = 0;
+volatile sig_atomic_t g_hangup = 0;  // the hang-up signal that came, 0: none
 volatile sig_atomic_t g_watching = 0;
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_installed{false};
@@ -44,7 +44,7 @@ void RestoreTerminalsAndExit(int sig) {
 void OnSignal(int sig) {
   const int savedErrno = errno;
   if (sig != SIGINT && g_watching) {
-    g_hangup = 1;
+    g_hangup = sig;
     if (g_pipe[1] >= 0) {
       const char b = 1;
       ssize_t ignored = write(g_pipe[1], &b, 1);
@@ -102,6 +102,13 @@ void DrainWake() {
 
 void SetLineWatching(bool watching) {
   g_watching = watching ? 1 : 0;
+}
+
+void EndWithoutLine() {
+  // Watching off first: a signal from here on ends the process in the handler, and one that
+  // came before is in g_hangup.
+  g_watching = 0;
+  if (const int sig = g_hangup; sig != 0) RestoreTerminalsAndExit(sig);
 }
 
 int RegisterTerminalRestore(int fd, const termios& saved, std::string_view resetBytes) {

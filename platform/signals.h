@@ -1,6 +1,7 @@
 // Process signals for a door: SIGHUP and SIGTERM mark the caller's line as lost (the kit then
 // ends the door through its ordinary path); SIGINT, or any of them while no line is being
-// watched, puts the registered terminals back and ends the process at once. SIGPIPE is ignored.
+// watched (a local run), puts the registered terminals back and ends the process at once with
+// 128 + the signal's number. SIGPIPE is ignored.
 #pragma once
 
 #include <termios.h>
@@ -30,6 +31,11 @@ void DrainWake();
 // While true, SIGHUP and SIGTERM only mark the line lost; while false (no open line) they end
 // the process like SIGINT does.
 void SetLineWatching(bool watching);
+
+// The run has no caller's line after all (start-up found it local): from now on SIGHUP and
+// SIGTERM end the process at once, and one that came while a line was still expected, and was
+// only marked, ends it now, as it would have had it come now.
+void EndWithoutLine();
 
 // Terminals to put back from inside a signal handler before the process ends: the settings
 // `saved` are restored on `fd` and `resetBytes` are written to it. Returns a slot to release

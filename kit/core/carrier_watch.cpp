@@ -53,16 +53,18 @@ long KeyboardTimeout(CallRecord& r) {
 [[noreturn]] void EndIdleCall(Door& door) {
   door.io.line.Ending();
   NewLines(door, 2);
-  PrintAt(door, TimeoutMessage(door.record.keyboardTimeoutSeconds), 12, 0, 0, 1, 0, 0, 1, 1, 0);
+  PrintAt(door, TimeoutMessage(door.record.keyboardTimeoutSeconds),
+          {.fg = 12, .bell = true, .newline = true, .centre = true});
   WaitSeconds(door, 3);
-  DoorExit(door, "Y");
+  DoorExit(door, Ending::kFarewell);
 }
 
 [[noreturn]] void EndTimeUsedUp(Door& door) {
   door.io.line.Ending();
   NewLines(door, 1);
-  PrintAt(door, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
-  DoorExit(door, "Y");
+  PrintAt(door, "Sorry, but your time has expired!",
+          {.fg = 12, .bell = true, .newline = true, .centre = true});
+  DoorExit(door, Ending::kFarewell);
 }
 
 void Watch(Door& door, Long& reference) {
@@ -144,7 +146,7 @@ void CarrierCheck(Door& door) {
       screen.Print(" Loading " + r.bbsName);
       screen.NewLine();
     }
-    DoorExit(door, "N");
+    DoorExit(door, Ending::kQuiet);
   });
 }
 

@@ -52,9 +52,8 @@ void HangUp(Door& door) {
   WaitSeconds(door, 2);
 }
 
-[[noreturn]] void ShutDown(Door& door, std::string_view farewell) {
+[[noreturn]] void ShutDown(Door& door, Ending ending) {
   CallRecord& r = door.record;
-  const std::string choice = UpperAscii(farewell);
   int exitCode = 0;
   // A local run returns to the system without touching a drop file or a line.
   if (door.kit.localRun) {
@@ -65,8 +64,8 @@ void HangUp(Door& door) {
   }
   // From here on a caller who stopped reading cannot hold the ending up.
   door.io.line.Ending();
-  if (choice == "Y") Farewell(door);
-  if (choice == "G") r.hangUpRequested = 1;
+  if (ending == Ending::kFarewell) Farewell(door);
+  if (ending == Ending::kHangUp) r.hangUpRequested = 1;
   // What the caller is still to see goes before the drop file is written.
   door.io.line.SendHeld();
   // The drop file back to the BBS.
@@ -91,14 +90,15 @@ void HangUp(Door& door) {
 
 }  // namespace
 
-void DoorExit(Door& door, std::string_view farewell) {
+void DoorExit(Door& door, Ending ending) {
   KitRoutine(door, Module::kCore, loc::kDoorExit,
-             [&](LocationScope&) { ShutDown(door, farewell); });
+             [&](LocationScope&) { ShutDown(door, ending); });
   throw DoorEnd{0};  // not reached: ShutDown always ends the door
 }
 
-void DoorExit(Door& door, Ending ending) {
-  DoorExit(door, ending == Ending::kFarewell ? "Y" : ending == Ending::kHangUp ? "G" : "N");
+void DoorExit(Door& door, std::string_view farewell) {
+  const std::string choice = UpperAscii(farewell);
+  DoorExit(door, choice == "Y" ? Ending::kFarewell : choice == "G" ? Ending::kHangUp : Ending::kQuiet);
 }
 
 }  // namespace tamarack

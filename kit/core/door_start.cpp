@@ -1,8 +1,12 @@
 // Start-up and configuration.
 #include "tamarack/core/door_start.h"
 
+#include <algorithm>
+
 #include "kit/dropfiles/dispatch.h"
+#include "kit/dropfiles/formats.h"
 #include "tamarack/base/command_line.h"
+#include "tamarack/base/door_log.h"
 #include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
@@ -39,6 +43,14 @@ void SetLocalRunValues(Door& door) {
   r.ansiOn = -1;
 }
 
+// Whether a path has a name the dispatch recognises.
+bool HasDropFileName(const std::string& path) {
+  const std::string upper = UpperAscii(Trim(path));
+  const auto formats = DropFileFormats();
+  return std::any_of(formats.begin(), formats.end(),
+                     [&](const DropFileFormat& format) { return NameMatches(format.test, upper); });
+}
+
 void LocalMessage(Door& door, std::string_view text) {
   door.io.screen.Print(text);
   door.io.screen.NewLine();
@@ -54,21 +66,11 @@ void StartUp(Door& door, LocationScope& scope) {
     LocalMessage(door, "This program requires the use of DOS 3.x and above!!");
     door.io.screen.Bell();
     WaitSeconds(door, 3);
-    DoorExit(door, "N");
+    DoorExit(door, Ending::kQuiet);
   }
   SetFieldsEveryRunSets(door);
   // The command line: the IRQ option, the configuration path, a local run.
-  const CommandLineParts command = ParseCommandLine(door.io.system.CommandLine());
-  door.kit.commandLine = command.text;
-  door.kit.configPath = command.configPath;
-  door.NoteSpelling(command.configSpelling);
-  door.kit.localRun = command.local;
-  door.kit.dropFileArgument = command.dropFilePath;
-  if (command.irq == IrqOption::kEnvironment) {
-    r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
-  } else if (command.irq == IrqOption::kGiven) {
-    r.comIrq = IntValue(command.irqText);
-  }
+  const CommandLineParts command = TakeCommandLine(door, door.io.system.Arguments());
   if (command.local) {
     SetLocalRunValues(door);
   } else {
@@ -78,9 +80,9 @@ void StartUp(Door& door, LocationScope& scope) {
       ErrorBanner(door);
       door.io.screen.SetCursor(20, 20);
       door.io.screen.Print(kNoConfigurationMessage);
-      door.io.system.SysopNotice(
-          "Tamarack: no configuration file given on the command line "
-          "(CONFIG [DROPFILE] [/IRQ] [LOCAL])\n");
+      TellSysop(door,
+                "no configuration file given on the command line "
+                "(CONFIG [DROPFILE] [/IRQ] [--line=LINE], or LOCAL)");
       WaitSeconds(door, 3);
       throw DoorEnd{0};
     }
@@ -89,18 +91,20 @@ void StartUp(Door& door, LocationScope& scope) {
       door.io.screen.NewLine();
       for (std::string_view text : kUnrecognisedDropFileMessage) LocalMessage(door, text);
       std::string names;
-      for (std::size_t i = 1; i < std::size(kUnrecognisedDropFileMessage); ++i) {
-        names += ' ';
-        names += kUnrecognisedDropFileMessage[i];
+      for (const DropFileFormat& format : DropFileFormats()) {
+        names += names.empty() ? " " : ", ";
+        names += format.name;
       }
-      door.io.system.SysopNotice("Tamarack: drop file \"" + r.dropFilePath +
-                                 "\" not recognised; its name must be one of" + names + "\n");
+      TellSysop(door, "drop file \"" + door.kit.dropFileSpelling +
+                          "\" not recognised; its name must end in one of" + names);
       WaitSeconds(door, 3);
       throw DoorEnd{0};
     }
   }
   // The first name from the full name; local exactly when the connection says so.
   DeriveFirstNameAndLocalMode(door);
+  // A local run opens no line: from here a hang-up signal ends it at once.
+  if (r.localMode == 1) door.io.system.NoteLocalRun();
   door.kit.securityLevelAtStart = r.securityLevel;
   // Both screens cleared; the line is not open yet, so the caller sees nothing.
   ClearScreen(door, 0);
@@ -120,6 +124,28 @@ void StartUp(Door& door, LocationScope& scope) {
 }
 
 }  // namespace
+
+CommandLineParts TakeCommandLine(Door& door, std::span<const std::string> words) {
+  CommandLineParts command = ParseCommandLine(words);
+  door.kit.commandLine = command.text;
+  door.kit.configPath = command.configPath;
+  door.NoteSpelling(command.configSpelling);
+  door.kit.configSpelling = command.configSpelling;
+  door.kit.localRun = command.local;
+  // Boards pass other things there too (a node number "3" or "-N3"): only a word with a drop
+  // file's name counts. One that names no file is a missing drop file, never a reason to read
+  // line 1's, which on a board serving every node from one configuration is another node's.
+  const std::string& word = command.secondWord;
+  door.kit.dropFileArgument.clear();
+  if (!word.empty() && HasDropFileName(word)) door.kit.dropFileArgument = word;
+  CallRecord& r = door.record;
+  if (command.irq == IrqOption::kEnvironment) {
+    r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
+  } else if (command.irq == IrqOption::kGiven) {
+    r.comIrq = IntValue(command.irqText);
+  }
+  return command;
+}
 
 void SetFieldsEveryRunSets(Door& door) {
   CallRecord& r = door.record;

@@ -106,13 +106,13 @@ void ClrEol(Door& door, int row, int col, int bg) {
     scope.Pass(loc::kClrEolCaller);
     if (r.localMode == 0) {
       scope.Pass(loc::kClrEolCallerPlace);
-      PrintAt(door, "", 0, 0, 0, 0, row, col, 0, 0, 0);
+      PrintAt(door, "", {.fg = 0, .row = row, .col = col});
       scope.Pass(loc::kClrEolCallerErase);
       door.io.line.Transmit(erase);
     }
     // Back to the tracked position on both screens (in local mode the one from before).
     scope.Pass(loc::kClrEolBack);
-    PrintAt(door, "", 0, 0, 0, 0, r.cursorRow, r.cursorCol, 0, 0, 0);
+    PrintAt(door, "", {.fg = 0, .row = r.cursorRow, .col = r.cursorCol});
     scope.Pass(loc::kClrEolBackCursor);
     door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
   });

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tamarack/base/door_log.h"
 #include "tamarack/base/kit_files.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
@@ -61,10 +62,10 @@ void ErrorReport(Door& door, int errNum, int errorLocation, std::string_view det
   if (door.kit.reportingError) throw DoorEnd{0};  // never a second report
   door.kit.reportingError = true;
   const std::string message = ErrorMessage(errNum);
-  door.io.system.SysopNotice("Tamarack: " + message + " (error " + Decimal(errNum) +
-                             " at location " + Decimal(errorLocation) + ")" +
-                             (detail.empty() ? "" : ": " + std::string(detail)) +
-                             "; logged in TAMRAK.ERR\n");
+  TellSysop(door, message + " (error " + Decimal(errNum) + " at location " +
+                      Decimal(errorLocation) + ")" +
+                      (detail.empty() ? "" : ": " + std::string(detail)) + "; logged in " +
+                      kErrorLogName);
   // On the local screen only: nothing goes to the caller.
   try {
     platform::TextScreen& screen = door.io.screen;

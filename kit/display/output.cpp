@@ -173,23 +173,24 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
   return out;
 }
 
-void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int bell, int row,
-             int col, int newline, int centre, int caseMode) {
+void PrintAt(Door& door, std::string_view text, const PrintOptions& o) {
+  using Case = PrintOptions::LetterCase;
   KitRoutine(door, Module::kDisplay, loc::kPrintAt, [&](LocationScope& scope) {
     CallRecord& r = door.record;
-    int atRow = row != 0 ? row : r.cursorRow;
-    int atCol = col != 0 ? col : r.cursorCol;
+    int atRow = o.row != 0 ? o.row : r.cursorRow;
+    int atCol = o.col != 0 ? o.col : r.cursorCol;
     scope.Pass(loc::kPrintAtText);
-    const std::string cased = caseMode == 1    ? UpperAscii(text)
-                              : caseMode == -1 ? LowerAscii(text)
-                                               : std::string(text);
+    const std::string cased = o.letterCase == Case::kUpper   ? UpperAscii(text)
+                              : o.letterCase == Case::kLower ? LowerAscii(text)
+                                                             : std::string(text);
     // The build is pure: this step's code stays in force through it.
-    ColouredText t = BuildColouredText(cased, fg, bg, blink, r.ansiOn, r.literalOutput != 0);
+    ColouredText t = BuildColouredText(cased, o.fg, o.bg, o.blink ? 1 : 0, r.ansiOn,
+                                      r.literalOutput != 0);
     scope.Pass(loc::kPrintAtPlace);
     atRow = std::clamp(atRow, 1, 23);
     atCol = std::clamp(atCol, 1, 80);
     const std::size_t plainLength = t.plain.size();
-    if (centre == 1 && plainLength <= 80) {
+    if (o.centre && plainLength <= 80) {
       atCol = std::max(1, (80 - static_cast<int>(plainLength)) / 2);
     }
     r.cursorRow = static_cast<Int>(atRow);
@@ -220,25 +221,27 @@ void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int b
     }
     scope.Pass(loc::kPrintAtCaller);
     if (r.localMode == 0) {
-      if (bell != 0) output += '\a';
+      if (o.bell) output += '\a';
       door.io.line.Transmit(output);
     }
 
     scope.Pass(loc::kPrintAtCursor);
     r.cursorCol = static_cast<Int>(std::min<std::size_t>(80, atCol + plainLength));
-    if (newline != 0) NewLines(door, 1);
+    if (o.newline) NewLines(door, 1);
     door.Local().screen.SetColour(15, 0);
     r.literalOutput = 0;
   });
 }
 
-void PrintAt(Door& door, std::string_view text, const PrintOptions& o) {
+void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int bell, int row,
+             int col, int newline, int centre, int caseMode) {
   using Case = PrintOptions::LetterCase;
-  PrintAt(door, text, o.fg, o.bg, o.blink ? 1 : 0, o.bell ? 1 : 0, o.row, o.col, o.newline ? 1 : 0,
-          o.centre ? 1 : 0,
-          o.letterCase == Case::kUpper   ? 1
-          : o.letterCase == Case::kLower ? -1
-                                         : 0);
+  PrintAt(door, text,
+          {.fg = fg, .bg = bg, .blink = blink != 0, .bell = bell != 0, .row = row, .col = col,
+           .newline = newline != 0, .centre = centre == 1,
+           .letterCase = caseMode == 1    ? Case::kUpper
+                         : caseMode == -1 ? Case::kLower
+                                          : Case::kAsWritten});
 }
 
 void NewLines(Door& door, int count) {

@@ -49,7 +49,13 @@ char CharOf(std::uint16_t word) {
 // a saved screen are text ("|" and "@" are common in screens), never codes.
 void Paint(Door& door, const std::string& text, const Colour& c, int row, int col, int newline) {
   door.record.literalOutput = 1;
-  PrintAt(door, text, c.fg, c.bg, c.blink, 0, row, col > kCols ? kCols : col, newline, 0, 0);
+  PrintAt(door, text,
+          {.fg = c.fg,
+           .bg = c.bg,
+           .blink = c.blink != 0,
+           .row = row,
+           .col = col > kCols ? kCols : col,
+           .newline = newline != 0});
 }
 
 void Repaint(Door& door, std::span<const std::uint16_t> image, LocationScope& scope) {

@@ -19,6 +19,17 @@ namespace tamarack {
 // and raises a run-time failure 53 at `locus`.
 void CheckDropFile(Door& door, std::string_view path, int locus);
 
+// Whether `name` names a caller: something besides blanks and digits (a number where the name
+// belongs is another format's line, a count or a flag, never a caller).
+bool NamesACaller(std::string_view name);
+
+// Start-up's check once `format`'s reader has filled the record: the drop file must give the
+// caller's name. When it does not (an empty or short file, another format's content), raises a
+// run-time failure 62 at the reader's location code whose text names the format, the place of
+// the name and the file as found on disk, e.g. "DOOR.SYS gives no caller name: line 10 is
+// empty (/srv/bbs/node9/door.sys)".
+void CheckCallerName(Door& door, const DropFileFormat& format);
+
 // Lines 1..count of a text drop file (entry 0 unused, missing lines empty), each trimmed of
 // blanks at both ends when `trim`.
 std::vector<std::string> ReadLineTable(Door& door, std::string_view path, int count, bool trim);

@@ -58,7 +58,8 @@ void ApplyConfiguration(Door& door, const std::vector<std::string>& lines) {
   const std::string& given =
       door.kit.dropFileArgument.empty() ? lines.at(0) : door.kit.dropFileArgument;
   r.dropFilePath = ExpandDropFilePath(door, given);
-  door.NoteSpelling(SpelledDropFilePath(door, given));
+  door.kit.dropFileSpelling = SpelledDropFilePath(door, given);
+  door.NoteSpelling(door.kit.dropFileSpelling);
   r.bbsName = Trim(lines.at(1));
   r.sysopFirstName = Trim(lines.at(2));
   r.sysopLastName = Trim(lines.at(3));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kit/dropfiles/common.h"
 #include "kit/dropfiles/config.h"
 #include "kit/dropfiles/formats.h"
 #include "tamarack/base/locations.h"
@@ -18,6 +19,7 @@ DropFileDispatch ReadConfigurationAndDropFile(Door& door, LocationScope& scope) 
     scope.Pass(format.testLocation);
     if (NameMatches(format.test, path)) {
       format.read(door, scope, config);
+      CheckCallerName(door, format);
       scope.Pass(loc::kAfterDispatch);
       return DropFileDispatch::kRead;
     }

@@ -9,7 +9,8 @@ namespace tamarack {
 enum class DropFileDispatch { kRead, kUnrecognised };
 
 // Reads the door configuration file `door.kit.configPath` and runs the reader that the drop
-// file's name selects, passing `scope` through the location codes as it goes.
+// file's name selects, passing `scope` through the location codes as it goes; a drop file
+// that gives no caller's name fails there (CheckCallerName).
 DropFileDispatch ReadConfigurationAndDropFile(Door& door, LocationScope& scope);
 
 // kNone: the format is never written back (CHAIN.TXT, GTUSER.BBS, DOOR32.SYS).

@@ -124,9 +124,18 @@ constexpr LineOut kWriteLast[] = {
     {Out::kNumber, &R::messagesLeft},
 };
 
-constexpr std::array<const char*, 4> kPorts{"COM1:", "COM2:", "COM3:", "COM4:"};
-
 constexpr TextReader kReader{DropFileType::kDoorSys, loc::kReadDoorSys};
+
+// Line 1's port: "COM" and the port's digits, with or without the colon (some boards leave it
+// out); 0, a local call, for COM0 and for anything else.
+Int PortOf(std::string_view line) {
+  std::string_view digits = line;
+  if (!digits.starts_with("COM")) return 0;
+  digits.remove_prefix(3);
+  if (digits.ends_with(':')) digits.remove_suffix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return IntValue(digits);
+}
 
 }  // namespace
 
@@ -135,11 +144,7 @@ void ParseDoorSys(CallRecord& r, std::string_view bytes, const ReadContext& at) 
   r.comPortText = t[1];
   r.baudText = t[2];
   r.connectRate = t[2];
-  // Only the four exact port names make a remote call.
-  r.comPort = 0;
-  for (std::size_t i = 0; i < kPorts.size(); ++i) {
-    if (r.comPortText == kPorts[i]) r.comPort = static_cast<Int>(i + 1);
-  }
+  r.comPort = PortOf(r.comPortText);
   if (r.comPort == 0) r.connectRate = "LOCAL";
 
   ApplyLines(r, t, kRead);

@@ -36,6 +36,14 @@ using FormatWriter = void (*)(Door&);
 // The exit code of the hang-up exit for formats without one of their own.
 inline constexpr int kHangUpExitCode = 62;
 
+// Where a format holds the caller's name, for the start-up failure of a file that gives none.
+struct CallerNamePlace {
+  std::string_view where;  // as the message names it: "line 10", "lines 6 and 7"
+  bool several;            // `where` names more than one line or byte: "are empty"
+  int firstLine;           // the first text line the name needs; 0: a fixed-layout record
+  int locus;               // the reader's location code, which the failure is reported at
+};
+
 struct DropFileFormat {
   DropFileType type;
   std::string_view name;  // as the kit's messages and the docs name it
@@ -45,6 +53,7 @@ struct DropFileFormat {
   FormatWriter write;  // nullptr: never written back
   int hangUpExitCode;  // what the door returns to the BBS after the hang-up exit
   bool pcboard;        // PCBoard's: the sysop flag (Alt-X, Alt-N) and its place on the bar
+  CallerNamePlace callerName;
 };
 
 // Every format, in the order the dispatch tests their names.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,35 @@ TEST(DoorStartRemote, ADropFileThatSaysLocalOpensNoLine) {
   EXPECT_TRUE(s.callsAtReturn.empty());
 }
 
+// DOOR.SYS line 1 "COMn" names port n with or without its colon; only port 0 is a local run,
+// which opens no line and tells the system so (from then on a hang-up signal ends the door).
+TEST(DoorStartRemote, DoorSysLineOneNamesThePortAndOnlyPortZeroIsLocal) {
+  const struct {
+    const char* line1;
+    const char* options;
+    int port;  // 0: a local run
+  } cases[] = {
+      {"COM1", "", 1}, {"COM1:", "", 1}, {"COM3", "", 3},        {"COM0:", "", 0},
+      {"COM0", "", 0}, {"LOCAL", "", 0}, {"COM2:", " LOCAL", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line1) + c.options);
+    Start s("DOOR.SYS\r\nThe Board\r\nPat\r\nSysop\r\n", c.options);
+    std::string doorSys = Fixture("DOOR.SYS");
+    doorSys.replace(0, 5, c.line1);
+    s.f.dir.Write("DOOR.SYS", doorSys);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.f.door.record.localMode, c.port == 0 ? 1 : 0);
+    EXPECT_EQ(s.f.system.localRunNoted, c.port == 0);
+    if (c.port == 0) {
+      EXPECT_TRUE(s.callsAtReturn.empty());
+    } else {
+      EXPECT_EQ(s.callsAtReturn, (std::vector<std::string>{"Open"}));
+      EXPECT_EQ(s.f.line.Settings().port, c.port);
+    }
+  }
+}
+
 TEST(DoorStartRemote, AnUnrecognisedDropFileNameEndsTheDoor) {
   Start s("C:\\BBS\\CALLER.DAT\r\nThe Board\r\nPat\r\nSysop\r\n");
   const auto start = s.f.clock.NowMs();
@@ -100,6 +130,13 @@ TEST(DoorStartRemote, AnUnrecognisedDropFileNameEndsTheDoor) {
       s.f.system.notices.rfind("Tamarack: drop file \"C:\\BBS\\CALLER.DAT\" not recognised", 0), 0u)
       << s.f.system.notices;
   EXPECT_EQ(std::count(s.f.system.notices.begin(), s.f.system.notices.end(), '\n'), 1);
+  // The same line in the door log, and every name the door accepts in it.
+  const std::string log = s.f.dir.Read("TAMRAK.LOG");
+  EXPECT_NE(log.find("drop file \"C:\\BBS\\CALLER.DAT\" not recognised"), std::string::npos) << log;
+  for (const char* name : {"DOOR32.SYS", "PCBOARD.SYS", "DORINFOx.DEF", "TRIBBS.SYS"}) {
+    EXPECT_NE(log.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(s.f.system.systemLog.find("Tamarack node ?: drop file"), 0u) << s.f.system.systemLog;
 }
 
 TEST(DoorStartRemote, ConfigurationFailuresAreReportedAtLocationTen) {
@@ -134,6 +171,30 @@ TEST(DoorStartRemote, AMissingDropFileIsReportedAtTheReadersLocus) {
   EXPECT_EQ(s.exitCode, 0);
   EXPECT_EQ(s.f.dir.Read("TAMRAK.ERR").rfind("Tamarack: ERROR #  53  in Line 30  ON ", 0), 0u);
   EXPECT_TRUE(s.f.line.calls.empty());
+}
+
+// A drop file without a caller ends start-up as a missing one does: reported at the reader's
+// location, nothing opened, nothing written back.
+TEST(DoorStartRemote, ADropFileWithoutACallerIsReportedAtTheReadersLocus) {
+  for (const char* doorSys : {"", "COM1\r\n19200\r\n"}) {
+    SCOPED_TRACE(doorSys);
+    Start s("node1\\DOOR.SYS\r\nThe Board\r\nPat\r\nSysop\r\n");
+    std::filesystem::create_directory(s.f.dir / "node1");
+    s.f.dir.Write("node1/door.sys", doorSys);
+    EXPECT_FALSE(s.Run());
+    EXPECT_EQ(s.exitCode, 0);
+    EXPECT_EQ(s.f.dir.Read("TAMRAK.ERR").rfind("Tamarack: ERROR #  62  in Line 30  ON ", 0), 0u);
+    EXPECT_TRUE(s.ScreenHas("Input Past End"));
+    EXPECT_TRUE(s.f.line.calls.empty());
+    EXPECT_FALSE(s.f.system.localRunNoted);
+    EXPECT_EQ(s.f.dir.Read("node1/door.sys"), doorSys);
+    const std::string why =
+        *doorSys == '\0' ? "the file is empty" : "the file ends at line 2, before line 10";
+    EXPECT_NE(s.f.system.notices.find("DOOR.SYS gives no caller name: " + why + " (" +
+                                      (s.f.dir / "node1/door.sys").string() + ")"),
+              std::string::npos)
+        << s.f.system.notices;
+  }
 }
 
 // The DOOR32.SYS handle is offered to the line just before it opens, when it can be a

@@ -87,8 +87,17 @@ TEST(DoorSys, LineRules) {
       {
           {{{1, "COM2:"}}, {{"comPort", "2"}, {"connectRate", "19200"}}},
           {{{1, "COM4:"}}, {{"comPort", "4"}, {"connectRate", "19200"}}},
-          {{{1, "COM2"}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}, {"baudText", "19200"}}},
+          // COMn names port n with its colon or without (as WWIV writes it); only 0 is local.
+          {{{1, "COM2"}}, {{"comPort", "2"}, {"connectRate", "19200"}, {"comPortText", "COM2"}}},
+          {{{1, "COM1"}}, {{"comPort", "1"}, {"connectRate", "19200"}}},
+          {{{1, "COM5:"}}, {{"comPort", "5"}, {"connectRate", "19200"}}},
           {{{1, "COM0:"}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}}},
+          {{{1, "COM0"}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}, {"baudText", "19200"}}},
+          {{{1, "COM"}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}}},
+          {{{1, "COM:"}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}}},
+          {{{1, "COM1::"}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}}},
+          {{{1, "COM 1"}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}}},
+          {{{1, "COM-1"}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}}},
           {{{1, "com1:"}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}}},
           {{{1, ""}}, {{"comPort", "0"}, {"connectRate", "LOCAL"}}},
           {{{1, "  COM3:  "}}, {{"comPort", "3"}, {"comPortText", "COM3:"}}},

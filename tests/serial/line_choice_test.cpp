@@ -180,6 +180,19 @@ TEST(LineChoice, TheLineWordLeavesTheCommandTail) {
   }
 }
 
+// The door's argument words are argv's as given, blanks and all, without the --line= words.
+TEST(LineChoice, TheArgumentWordsAreArgvsWithoutTheLineWord) {
+  std::vector<std::string> words{
+      "door", "/srv/my bbs/MARIGOLD.CFG", "--line=stdio", " node 1/door.sys ", "", "--LINE=fd:5"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::vector<std::string> expected{"/srv/my bbs/MARIGOLD.CFG", " node 1/door.sys ", "",
+                                          "--LINE=fd:5"};
+  EXPECT_EQ(tamarack::platform::ArgumentWords(6, argv.data()), expected);
+  EXPECT_EQ(tamarack::platform::RealSystem(6, argv.data()).Arguments(), expected);
+}
+
 // TAMARACK_LINE wins over the --line= word; a blank one counts as not given.
 TEST(LineChoice, TheLineSettingIsTheEnvironmentElseTheWord) {
   const struct {

@@ -172,12 +172,12 @@ TEST(DropFileChecker, ShowsFieldsSetToEmptyOrZero) {
   fx::WriteSet(c.dir.Path());
   std::string pcboardSys = fx::PcboardSys();
   pcboardSys.replace(52, 2, fx::Le16(0));            // logon minute 0
-  pcboardSys.replace(84, 25, std::string(25, ' '));  // no full name
+  pcboardSys.replace(40, 12, std::string(12, ' '));  // no password
   c.dir.Write("PCBOARD.SYS", pcboardSys);
   c.Configure("PCBOARD.SYS");
   ASSERT_EQ(c.Run("show"), 0) << c.err;
   EXPECT_NE(c.out.find("\ncallStartMinute=0\n"), std::string::npos);
-  EXPECT_NE(c.out.find("\nuserName=\n"), std::string::npos);
+  EXPECT_NE(c.out.find("\nuserPassword=\n"), std::string::npos);
   EXPECT_EQ(c.out.find("tribbsText15"), std::string::npos);
 }
 
@@ -257,6 +257,36 @@ TEST(DropFileChecker, RewritesDoorSysUnchanged) {
   EXPECT_EQ(c.dir.Read("door.sys"), expected);
 }
 
+// DROPFILE as the door takes it: only an existing file, as written, with a drop file's name.
+TEST(DropFileChecker, ReadsTheDropFileTheDoorWouldRead) {
+  const fs::path fixtures = tamarack::testing::SourceDir() / "tests/dropfiles/fixtures/text";
+  const std::string joe = tamarack::platform::ReadFileBytes(fixtures / "DOOR.SYS");
+  std::string ann = joe;
+  ann.replace(ann.find("Joe Caller"), 10, "Ann Caller");
+  const struct {
+    std::vector<std::string> words;  // after "show"
+    const char* userName;
+  } cases[] = {
+      {{"door.cfg"}, "Joe Caller"},
+      {{"door.cfg", "3"}, "Joe Caller"},  // a node number: line 1 names the drop file
+      {{"door.cfg", "node 5/door.sys"}, "Ann Caller"},
+      {{"door.cfg", "node 5/DOOR.SYS"}, "Joe Caller"},
+  };
+  for (const auto& k : cases) {
+    Checker c;
+    fs::create_directories(c.dir / "node 5");
+    c.dir.Write("node 5/door.sys", ann);
+    c.dir.Write("node 5/DOOR.SYS", joe);
+    c.Configure("node 5/DOOR.SYS");
+    std::vector<std::string> args{"show"};
+    args.insert(args.end(), k.words.begin(), k.words.end());
+    ASSERT_EQ(c.Run(args), 0) << c.err;
+    EXPECT_NE(c.out.find("\nuserName=" + std::string(k.userName) + "\n"), std::string::npos)
+        << k.words.back() << "\n"
+        << c.out;
+  }
+}
+
 TEST(DropFileChecker, Failures) {
   struct Case {
     const char* what;
@@ -272,7 +302,7 @@ TEST(DropFileChecker, Failures) {
        2,
        "usage: tamarack-dropfile show CONFIG [DROPFILE]\n"},
       {"unknown command", [](Checker&) {}, {"check", "door.cfg"}, 2, "usage:"},
-      {"LOCAL as a word", [](Checker&) {}, {"show", "door.cfg local"}, 1, "starts a local run"},
+      {"LOCAL as a word", [](Checker&) {}, {"show", "door.cfg", "local"}, 1, "starts a local run"},
       // A path that merely contains the word is read as any other.
       {"LOCAL inside the path",
        [](Checker&) {},
@@ -320,6 +350,25 @@ TEST(DropFileChecker, Failures) {
        {},
        1,
        "PCBOARD.SYS gives no connect speed"},
+      {"DOOR.SYS without a caller",
+       [](Checker& c) {
+         c.dir.Write("door.sys", "");
+         c.Configure("DOOR.SYS");
+       },
+       {},
+       1,
+       "Input Past End (error 62 at location 30): DOOR.SYS gives no caller name: the file is "
+       "empty ("},
+      {"DOOR32.SYS content under the name DOOR.SYS",
+       [](Checker& c) {
+         c.dir.Write("DOOR.SYS",
+                     tamarack::platform::ReadFileBytes(tamarack::testing::SourceDir() /
+                                                       "tests/dropfiles/fixtures/text/DOOR32.SYS"));
+         c.Configure("DOOR.SYS");
+       },
+       {},
+       1,
+       "DOOR.SYS gives no caller name: line 10 holds \"1\", a number, not a name ("},
       {"PCBOARD.SYS beside USERS.SYS too short",
        [](Checker& c) {
          fx::WriteSet(c.dir.Path());

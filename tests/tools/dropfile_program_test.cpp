@@ -118,4 +118,22 @@ TEST_F(DropFileProgram, Failures) {
   EXPECT_FALSE(fs::exists(dir / "TAMRAK.ERR"));  // the sysop's error log is left alone
 }
 
+// A drop file that names no caller is a failure of the door's start-up: the checker says why,
+// exits non-zero and writes nothing.
+TEST_F(DropFileProgram, ADropFileWithoutACallerFails) {
+  for (const char* command : {"show", "rewrite"}) {
+    dir.Write("door.sys", "");
+    Configure("DOOR.SYS");
+    const Result r = RunProgram(dir.Path(), {command, "door.cfg"});
+    EXPECT_EQ(r.code, 1) << command;
+    // The path relative to the door's directory, as the configuration file gives it, in the
+    // letter case found on disk.
+    EXPECT_NE(r.err.find("DOOR.SYS gives no caller name: the file is empty (door.sys)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.Read("door.sys"), "");
+  }
+}
+
 }  // namespace

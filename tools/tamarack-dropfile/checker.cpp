@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -192,18 +193,15 @@ int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& o
     return 2;
   }
   const bool rewrite = args[0] == "rewrite";
-  // The door's command line: leading blanks removed, a-z upper-cased, the path up to a blank.
+  // The door's command line, read as start-up reads it.
   const CommandLineParts command =
-      ParseCommandLine(args.size() == 3 ? args[1] + " " + args[2] : args[1]);
+      TakeCommandLine(door, std::span<const std::string>(args).subspan(1));
   if (command.local) {
     err << "tamarack-dropfile: the door's command line would have the word \"LOCAL\" (here: "
         << Escaped(command.text)
         << "): the door starts a local run and reads no configuration or drop file\n";
     return 1;
   }
-  door.kit.commandLine = command.text;
-  door.kit.configPath = command.configPath;
-  door.kit.dropFileArgument = command.dropFilePath;
   if (door.kit.configPath.empty()) {
     err << "tamarack-dropfile: " << kNoConfigurationMessage << "\n";
     return 1;

@@ -52,8 +52,11 @@ struct KitState {
   int location = 0;               // location code in force (for failure reports)
   std::string commandLine;        // as DoorStart saw it: leading blanks removed, a-z upper-cased
   std::string configPath;         // door configuration file named on the command line
+  std::string configSpelling;     // the same path as the sysop wrote it (the door log's place)
+  std::string logName = "TAMRAK.LOG";  // the door log's file name (Log, DoorLogPath)
   bool localRun = false;          // "LOCAL" was a word of the command line
   std::string dropFileArgument;   // the drop file named on the command line (wins over line 1)
+  std::string dropFileSpelling;   // the drop file's path as the sysop wrote it, expanded
   bool reportingError = false;    // ErrorReport is running: a failure now must not loop
   Long securityLevelAtStart = 0;  // the level the drop file gave, before any sysop change
   PcboardBuffers pcboard;         // PCBoard records from reading to writing

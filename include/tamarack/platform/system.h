@@ -14,8 +14,11 @@ namespace tamarack::platform {
 
 class TerminalFd;
 
-// The door's command tail: its arguments (argv[1] on) joined by single blanks, leaving out
-// every --line= word (the board's name for the caller's line, see LineWord).
+// The door's arguments (argv[1] on), each as given, leaving out every --line= word (the
+// board's name for the caller's line, see LineWord).
+std::vector<std::string> ArgumentWords(int argc, char** argv);
+
+// The door's command tail: ArgumentWords joined by single blanks.
 std::string CommandTail(int argc, char** argv);
 
 // The value of the word --line=VALUE among the arguments (the last one when several are
@@ -33,6 +36,9 @@ class System {
   virtual ~System() = default;
   // The door's command tail: its arguments joined by single blanks (no --line= word).
   virtual std::string CommandLine() = 0;
+  // The door's arguments (no --line= word), each one word whatever blanks it holds. By
+  // default the words of CommandLine() (split at blanks).
+  virtual std::vector<std::string> Arguments();
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // The caller's line as the sysop named it: TAMARACK_LINE unless it is unset or blank; nothing
   // when it is not named (the default line, or the DOOR32.SYS handle).
@@ -54,15 +60,23 @@ class System {
   virtual void SysopNotice(std::string_view) {}
   // Writes out what ErrorOutput held back while the sysop's terminal was in use.
   virtual void FlushErrorOutput() {}
+  // One line for the system log (syslog), when one is running; nothing otherwise.
+  virtual void SystemLog(std::string_view) {}
   // The caller's line has been opened: from now on the caller may be reading it.
   virtual void NoteLineOpened() {}
+  // The run is local (the command line or the drop file says so): no caller's line will be
+  // opened, so a hang-up signal has no line to mark lost and ends the door at once.
+  virtual void NoteLocalRun() {}
 };
 
 class RealSystem final : public System {
  public:
   RealSystem(int argc, char** argv)
-      : commandLine_(CommandTail(argc, argv)), lineWord_(LineWord(argc, argv)) {}
+      : arguments_(ArgumentWords(argc, argv)),
+        commandLine_(CommandTail(argc, argv)),
+        lineWord_(LineWord(argc, argv)) {}
   std::string CommandLine() override { return commandLine_; }
+  std::vector<std::string> Arguments() override { return arguments_; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   // A non-blank TAMARACK_LINE, else a non-blank --line= word of the command line.
   std::optional<NamedLine> LineSetting() override;
@@ -82,21 +96,27 @@ class RealSystem final : public System {
   void SysopNotice(std::string_view text) override {
     if (!shellTerminal_) ErrorOutput(text);
   }
-  // Standard error is the caller's line (its terminal or socket): error text is kept from it (the
-  // sysop sees it on the local screen and in its snapshot; the caller must not see the door's
-  // insides). Until the line is opened nothing has gone to the caller and nobody else reads the
-  // line: start-up's failures still reach the sysop who started the door by hand in a terminal.
+  // Standard error is the caller's line (its terminal or socket): error text is kept from it,
+  // before the line is opened as after (the sysop reads it on the local screen, in its snapshot
+  // and in the door log; the caller must not see the door's insides, nor a board's menu a
+  // start-up failure).
   void KeepErrorsFromStandardError() { errorsToStderr_ = false; }
-  void NoteLineOpened() override { lineOpened_ = true; }
-  ~RealSystem() override { FlushErrorOutput(); }
+  // The line goes to syslog as the user facility's notice, named `program` with the pid.
+  void SystemLog(std::string_view text) override;
+  void SetLogIdentity(std::string program) { logIdentity_ = std::move(program); }
+  void NoteLocalRun() override;
+  ~RealSystem() override;
 
  private:
+  std::vector<std::string> arguments_;
   std::string commandLine_;
   std::optional<std::string> lineWord_;
   std::shared_ptr<TerminalFd> shellTerminal_;
   std::string pendingErrors_;
   bool errorsToStderr_ = true;
-  bool lineOpened_ = false;
+  std::string logIdentity_ = "tamarack";
+  int systemLog_ = -1;  // the datagram socket to /dev/log, once a line was sent
+  bool systemLogTried_ = false;
 };
 
 }  // namespace tamarack::platform

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tamarack/platform/system.h"
 
@@ -12,6 +13,9 @@ namespace tamarack::platform {
 class FakeSystem final : public System {
  public:
   std::string CommandLine() override { return commandLine; }
+  std::vector<std::string> Arguments() override {
+    return arguments.empty() ? System::Arguments() : arguments;
+  }
   std::optional<std::string> GetEnv(const std::string& name) override {
     auto it = env.find(name);
     if (it == env.end()) return std::nullopt;
@@ -27,8 +31,14 @@ class FakeSystem final : public System {
   bool ShellAvailable() override { return sysopTerminal; }
   void ErrorOutput(std::string_view text) override { errors.append(text); }
   void SysopNotice(std::string_view text) override { notices.append(text); }
+  void SystemLog(std::string_view text) override {
+    systemLog.append(text);
+    systemLog += '\n';
+  }
+  void NoteLocalRun() override { localRunNoted = true; }
 
   std::string commandLine;
+  std::vector<std::string> arguments;  // the argument words; empty: the words of commandLine
   std::map<std::string, std::string> env;
   std::pair<int, int> version{6, 1};
   std::filesystem::path workDir = ".";
@@ -36,6 +46,8 @@ class FakeSystem final : public System {
   bool sysopTerminal = true;  // RunShell has a terminal to run on
   std::string errors;
   std::string notices;
+  std::string systemLog;  // one line per SystemLog call
+  bool localRunNoted = false;
 };
 
 }  // namespace tamarack::platform
