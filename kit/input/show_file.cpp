@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/screen/cp437.h"
 #include "platform/text_file_reader.h"
+#include "tamarack/base/door_log.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/kit_files.h"
 #include "tamarack/base/locations.h"
@@ -302,13 +303,24 @@ void LocalNote(Door& door, std::string_view text) {
 }
 
 // The caller and the local screen are told as ever; the sysop also learns which file it was,
-// on the local screen.
+// in the door log and on the local screen.
 void NotFound(Door& door, const fs::path& path) {
   NewLines(door, 1);
   PrintAt(door, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
-  const std::string note = "File not found: " + SysopPath(path);
+  const std::string note = "file to show not found: " + SysopPath(path);
+  TellSysop(door, note);
   LocalNote(door, note);
   WaitSeconds(door, 2);
+}
+
+// The sysop learns that a UTF-8 file was converted, and what the PC lacked.
+void NoteConverted(Door& door, const fs::path& path, const PcText& text) {
+  std::string note = SysopPath(path) + ": UTF-8 text, shown in the PC character set (CP437)";
+  if (text.Replaced() > 0) {
+    note += "; " + std::to_string(text.Replaced()) +
+            " characters the PC lacks shown as \"?\" or a plain form";
+  }
+  Log(door, note);
 }
 
 void Prepare(Door& door, int displayMode) {
@@ -414,6 +426,7 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
   } else {
     ShowOrdinaryFile(door, file, displayMode, text);
   }
+  if (text.Converted()) NoteConverted(door, path, text);
   door.CheckEvents();
   if (pauseAtEnd == 1) PressEnter(door);
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,19 +166,54 @@ TEST(ShowFileUtf8, AUtf8CallerGetsTheFilesOwnBytes) {
   }
 }
 
-// The caller is told as ever; the local screen names the file, as it was written, below.
-TEST(ShowFileUtf8, AMissingFileIsNamedOnTheLocalScreen) {
+// The sysop is told once which file it was and what the PC lacked; nothing of it reaches the
+// caller. A PC file, or one of ASCII only, is no news.
+TEST(ShowFileUtf8, TheSysopIsToldOfAConversionOnce) {
+  struct Case {
+    std::string file;
+    std::string told;  // in the door log and the system log; empty: nothing
+  };
+  const Case cases[] = {
+      {Utf8Of(kBox), ": UTF-8 text, shown in the PC character set (CP437)\n"},
+      {"\x1B[s" + Lines(30) + Utf8Of(kArt) + "\xE2\x9C\x93\xE2\x9C\x93",
+       ": UTF-8 text, shown in the PC character set (CP437); 2 characters the PC lacks shown "
+       "as \"?\" or a plain form\n"},
+      {kBox, ""},
+      {Lines(3), ""},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t chunk : {std::size_t{5}, tp::kTextChunkBytes}) {
+      SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(c.file) << " " << chunk);
+      Caller f;
+      f.dir.Write("Mari!.Scr", c.file);
+      std::string name = "mari!.scr";
+      tamarack::ShowFileInChunks(f.door, name, 0, 0, chunk);
+      const std::string path = (f.dir.Path() / "Mari!.Scr").lexically_normal().string();
+      const std::string line = c.told.empty() ? "" : "Marigold! node ?: " + path + c.told;
+      EXPECT_EQ(f.system.systemLog, line);
+      const bool logged = std::filesystem::exists(f.dir / "TAMRAK.LOG");
+      EXPECT_EQ(logged ? f.dir.Read("TAMRAK.LOG").substr(20) : "", line);  // after the time
+      EXPECT_EQ(f.line.sent.find("UTF-8"), std::string::npos);
+    }
+  }
+}
+
+// The caller is told as ever; the sysop is told which file, as it was written, in the door
+// log and on the local screen below.
+TEST(ShowFileUtf8, AMissingFileIsNamedForTheSysop) {
   Caller f;
   std::string name = "mari!.scr";
   ShowFile(f.door, name, 0, 0);
   EXPECT_NE(f.Row(2).find("File not found!"), std::string::npos);
   const std::string path = (f.dir.Path() / "mari!.scr").lexically_normal().string();
-  const std::string shown = "File not found: " + path;
-  if (shown.size() <= 80) {
-    EXPECT_EQ(f.Row(3).substr(0, shown.size()), shown);
+  const std::string told = "file to show not found: " + path;
+  if (told.size() <= 80) {
+    EXPECT_EQ(f.Row(3).substr(0, told.size()), told);
   } else {
-    EXPECT_EQ(f.Row(3), "..." + shown.substr(shown.size() - 77));
+    EXPECT_EQ(f.Row(3), "..." + told.substr(told.size() - 77));
   }
+  EXPECT_EQ(f.system.systemLog, "Marigold! node ?: " + told + "\n");
+  EXPECT_EQ(f.dir.Read("TAMRAK.LOG").substr(20), "Marigold! node ?: " + told + "\n");
   EXPECT_EQ(f.line.sent.find("mari!.scr"), std::string::npos);
   EXPECT_EQ(f.line.sent.find(f.dir.Path().string()), std::string::npos);
   EXPECT_EQ(f.screen.CursorRow(), 3);
