@@ -314,11 +314,8 @@ void Utf8ToPc::Finish(std::string& out) {
   if (decoder_.Malformed() != malformed) PutMalformed(out);
 }
 
+// A character of two or more bytes (ASCII goes by runs).
 void Utf8ToPc::Put(char32_t u, std::string& out) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-    return;
-  }
   if (const auto code = GlyphToCp437(u)) {
     out += static_cast<char>(*code);
     return;

@@ -65,8 +65,8 @@ class Utf8Decoder {
 // UTF-8 text written to be seen on a PC screen, in the PC character set, given in pieces (a
 // character may straddle two). Each character becomes the code whose glyph it is
 // (GlyphToCp437); one without becomes its nearest plain form (the ASCII stand-in of a control's
-// glyph, plain quotes and dashes for typographic ones) or "?", and so does each malformed
-// sequence. A byte order mark shows nothing.
+// glyph, plain quotes and dashes for typographic ones) or "?"; each malformed sequence is a
+// "?". A byte order mark shows nothing.
 class Utf8ToPc {
  public:
   // Appends the PC text of `utf8` to `out`; a character cut at its end waits for the next piece.
