@@ -67,19 +67,6 @@ bool Printable8(std::uint64_t x) {
   return ((x & kHigh) | below32 | isDel) == 0;
 }
 
-// The lead bytes of UTF-8 (RFC 3629): how many continuation bytes follow, the lead's own
-// bits, and the range the first continuation byte must be in, which rules out overlong forms,
-// surrogates and what lies past U+10FFFF. 80-C1 and F5-FF start nothing.
-struct Lead {
-  std::uint8_t first, last, continuation, bits, low, high;
-};
-constexpr Lead kLeads[] = {
-    {0xC2, 0xDF, 1, 0x1F, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0x0F, 0xA0, 0xBF},
-    {0xE1, 0xEC, 2, 0x0F, 0x80, 0xBF}, {0xED, 0xED, 2, 0x0F, 0x80, 0x9F},
-    {0xEE, 0xEF, 2, 0x0F, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x07, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x07, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x07, 0x80, 0x8F},
-};
-
 // Caller's bytes ReadChar goes through in one call when none of them gives the kit a byte,
 // so that a flood of what is dropped cannot hold the kit's watches away.
 constexpr int kDroppedPerRead = 4096;
@@ -150,25 +137,11 @@ std::optional<std::uint8_t> CallerKeys::Push(std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> CallerKeys::FoldUtf8(std::uint8_t b) {
-  if (needed_ > 0) {
-    if (b >= low_ && b <= high_) {
-      code_ = (code_ << 6) | (b & 0x3Fu);
-      low_ = 0x80;
-      high_ = 0xBF;
-      if (--needed_ > 0) return std::nullopt;
-      return UnicodeToCp437(code_);  // printable ASCII or 128-255; nothing else is typed
-    }
-    needed_ = 0;  // malformed: what was gathered is dropped, and this byte starts afresh
-  }
-  if (b < 0x80) return b;
-  for (const Lead& lead : kLeads) {
-    if (b < lead.first || b > lead.last) continue;
-    needed_ = lead.continuation;
-    code_ = b & lead.bits;
-    low_ = lead.low;
-    high_ = lead.high;
-  }
-  return std::nullopt;
+  // A malformed sequence is dropped, and the byte that showed it starts afresh.
+  const std::optional<char32_t> u = utf8In_.Push(b);
+  if (!u) return std::nullopt;
+  if (*u < 0x80) return static_cast<std::uint8_t>(*u);
+  return UnicodeToCp437(*u);  // printable ASCII or 128-255; nothing else is typed
 }
 
 Charset ParseCharset(const std::optional<std::string>& value, std::string& problem) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/screen/cp437.h"
 #include "tamarack/platform/serial/serial_line.h"
 #include "tamarack/platform/system.h"
 
@@ -41,10 +42,8 @@ class CallerKeys {
   std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);
 
   bool utf8_;
-  bool afterCr_ = false;                   // the last byte given was a CR: a LF now is its partner
-  char32_t code_ = 0;                      // the character being gathered
-  std::uint8_t needed_ = 0;                // continuation bytes still to come
-  std::uint8_t low_ = 0x80, high_ = 0xBF;  // the range the next continuation byte must be in
+  bool afterCr_ = false;  // the last byte given was a CR: a LF now is its partner
+  Utf8Decoder utf8In_;
 };
 
 enum class Charset { kCp437, kUtf8 };
