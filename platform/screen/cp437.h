@@ -40,6 +40,8 @@ class Utf8Decoder {
   void End();
   // A character is begun and not yet complete.
   bool Pending() const { return needed_ > 0; }
+  // A character begun is forgotten, not counted as malformed: its later bytes are strays.
+  void Drop() { needed_ = 0; }
   // Malformed sequences so far.
   std::size_t Malformed() const { return malformed_; }
   // Characters of two or more bytes so far.

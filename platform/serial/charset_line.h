@@ -36,7 +36,7 @@ class CallerKeys {
   std::optional<std::uint8_t> Push(std::uint8_t byte);
   // A character being gathered is dropped: its later bytes type nothing. A LF still goes with
   // the CR before it.
-  void DropHalfCharacter() { needed_ = 0; }
+  void DropHalfCharacter() { utf8In_.Drop(); }
 
  private:
   std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);
