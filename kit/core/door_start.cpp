@@ -30,9 +30,7 @@ void SetLocalRunValues(Door& door) {
   r.localMode = 1;
   r.nodeNumber = 1;
   r.localDisplay = -1;
-  r.callStartTime = TimeText(door).substr(0, 5);
-  r.callStartMinute = RoundToInt(NumericValue(r.callStartTime.substr(0, 2)) * 60 +
-                                 NumericValue(r.callStartTime.substr(3, 2)));
+  SetCallStartFrom(r, TimeText(door));
   const std::string date = DateText(door);  // MM-DD-YYYY
   r.lastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
   r.connectRate = "LOCAL";

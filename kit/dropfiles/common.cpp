@@ -171,17 +171,4 @@ std::string_view MidOf(std::string_view text, std::size_t start, std::size_t n) 
   return text.substr(start - 1, n);
 }
 
-Int CallMinuteOf(std::string_view time) {
-  return RoundToInt(NumericValue(LeftOf(time, 2)) * 60 + NumericValue(Right(time, 2)));
-}
-
-void SetCallStartFromClock(Door& door) {
-  SetCallStartFrom(door.record, TimeText(door));
-}
-
-void SetCallStartFrom(CallRecord& r, std::string_view timeOfDay) {
-  r.callStartTime = std::string(LeftOf(timeOfDay, 5));
-  r.callStartMinute = CallMinuteOf(r.callStartTime);
-}
-
 }  // namespace tamarack

@@ -120,12 +120,4 @@ std::vector<std::string> LinesFor(const CallRecord& record, std::span<const Line
 std::string_view LeftOf(std::string_view text, std::size_t n);
 std::string_view MidOf(std::string_view text, std::size_t start, std::size_t n);
 
-// Minutes after midnight of a call time "HH:MM": its first two characters as hours, its last
-// two as minutes.
-Int CallMinuteOf(std::string_view time);
-// callStartTime and callStartMinute from the time of day.
-void SetCallStartFromClock(Door& door);
-// The same from a time of day "HH:MM:SS".
-void SetCallStartFrom(CallRecord& r, std::string_view timeOfDay);
-
 }  // namespace tamarack

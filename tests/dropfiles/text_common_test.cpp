@@ -114,13 +114,4 @@ TEST(TextDropFile, YesFlagIsExactlyCapitalY) {
   for (const char* no : {"y", "N", "", " Y", "YES"}) EXPECT_EQ(YesFlag(no), 0) << no;
 }
 
-TEST(TextDropFile, CallMinuteFromTheFirstAndLastTwoCharacters) {
-  const struct {
-    const char* time;
-    int minute;
-  } cases[] = {{"14:05", 845}, {"00:00", 0}, {"9:05", 545}, {"23:59", 1439},
-               {"", 0},        {"ab:cd", 0}, {"7", 427}};
-  for (const auto& c : cases) EXPECT_EQ(CallMinuteOf(c.time), c.minute) << c.time;
-}
-
 }  // namespace
