@@ -44,6 +44,19 @@ void LocalMessage(Door& door, std::string_view text) {
   door.io.screen.NewLine();
 }
 
+// A drop file the reader did not find, on the local screen before its failure is reported; a
+// key ends the 3-second wait.
+void ShowMissingDropFile(Door& door) {
+  platform::TextScreen& screen = door.io.screen;
+  screen.ClearArea();
+  screen.Bell();
+  screen.SetColour(12, 0);
+  screen.SetCursor(19, 20);
+  screen.Print("Error reading System File!!");
+  screen.NewLine();
+  WaitSecondsOrKey(door, 3);
+}
+
 void StartUp(Door& door, LocationScope& scope) {
   CallRecord& r = door.record;
   // The operating system (kernels before 3 are not supported).
@@ -136,8 +149,14 @@ void SetFieldsEveryRunSets(Door& door) {
 }
 
 void DoorStart(Door& door) {
-  KitRoutine(door, Module::kCore, loc::kDoorStart,
-             [&](LocationScope& scope) { StartUp(door, scope); });
+  KitRoutine(door, Module::kCore, loc::kDoorStart, [&](LocationScope& scope) {
+    try {
+      StartUp(door, scope);
+    } catch (const MissingDropFile&) {
+      ShowMissingDropFile(door);
+      throw;  // to the report, at the reader's location
+    }
+  });
 }
 
 }  // namespace tamarack

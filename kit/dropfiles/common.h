@@ -8,27 +8,20 @@
 #include <variant>
 #include <vector>
 
-#include "kit/dropfiles/formats.h"
+#include "kit/dropfiles/dispatch.h"
 #include "tamarack/base/door.h"
+#include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
 
 namespace tamarack {
 
-// Returns when a file of `path` exists (whatever its letter case on disk); otherwise shows
-// "Error reading System File!!" on the local screen, waits 3 seconds (a key ends the wait)
-// and raises a run-time failure 53 at `locus`.
+// Returns when a file of `path` exists (whatever its letter case on disk); otherwise raises
+// MissingDropFile, a run-time failure 53 at `locus` naming the file as looked for.
 void CheckDropFile(Door& door, std::string_view path, int locus);
 
 // Whether `name` names a caller: something besides blanks and digits (a number where the name
 // belongs is another format's line, a count or a flag, never a caller).
 bool NamesACaller(std::string_view name);
-
-// Start-up's check once `format`'s reader has filled the record: the drop file must give the
-// caller's name. When it does not (an empty or short file, another format's content), raises a
-// run-time failure 62 at the reader's location code whose text names the format, the place of
-// the name and the file as found on disk, e.g. "DOOR.SYS gives no caller name: line 10 is
-// empty (/srv/bbs/node9/door.sys)".
-void CheckCallerName(Door& door, const DropFileFormat& format);
 
 // Lines 1..count of a text drop file (entry 0 unused, missing lines empty), each trimmed of
 // blanks at both ends when `trim`.
