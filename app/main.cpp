@@ -7,5 +7,9 @@ int main(int argc, char** argv) {
                                {.program = "marigold",
                                 .version = "1.10",
                                 .summary = "Marigold!, a BBS door: counts each caller's visits "
-                                           "and shows them a screen on the sysop's schedule."});
+                                           "and shows them a screen on the sysop's schedule.",
+                                .manual = "marigold(1)",
+                                .docs = "the recipes per board in the documentation\n"
+                                        "(/usr/share/doc/marigold/boards/README.md when "
+                                        "installed from the package)"});
 }

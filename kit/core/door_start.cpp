@@ -32,9 +32,7 @@ void SetLocalRunValues(Door& door) {
   r.localMode = 1;
   r.nodeNumber = 1;
   r.localDisplay = -1;
-  r.callStartTime = TimeText(door).substr(0, 5);
-  r.callStartMinute = RoundToInt(NumericValue(r.callStartTime.substr(0, 2)) * 60 +
-                                 NumericValue(r.callStartTime.substr(3, 2)));
+  SetCallStartFrom(r, TimeText(door));
   const std::string date = DateText(door);  // MM-DD-YYYY
   r.lastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
   r.connectRate = "LOCAL";
@@ -54,6 +52,19 @@ bool HasDropFileName(const std::string& path) {
 void LocalMessage(Door& door, std::string_view text) {
   door.io.screen.Print(text);
   door.io.screen.NewLine();
+}
+
+// A drop file the reader did not find, on the local screen before its failure is reported; a
+// key ends the 3-second wait.
+void ShowMissingDropFile(Door& door) {
+  platform::TextScreen& screen = door.io.screen;
+  screen.ClearArea();
+  screen.Bell();
+  screen.SetColour(12, 0);
+  screen.SetCursor(19, 20);
+  screen.Print("Error reading System File!!");
+  screen.NewLine();
+  WaitSecondsOrKey(door, 3);
 }
 
 void StartUp(Door& door, LocationScope& scope) {
@@ -171,8 +182,14 @@ void SetFieldsEveryRunSets(Door& door) {
 }
 
 void DoorStart(Door& door) {
-  KitRoutine(door, Module::kCore, loc::kDoorStart,
-             [&](LocationScope& scope) { StartUp(door, scope); });
+  KitRoutine(door, Module::kCore, loc::kDoorStart, [&](LocationScope& scope) {
+    try {
+      StartUp(door, scope);
+    } catch (const MissingDropFile&) {
+      ShowMissingDropFile(door);
+      throw;  // to the report, at the reader's location
+    }
+  });
 }
 
 }  // namespace tamarack

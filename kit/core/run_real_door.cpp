@@ -54,8 +54,15 @@ void PrintDoorUsage(std::ostream& out, const RealDoorOptions& options) {
   out << "\nWhat goes wrong is never shown to the caller: it is on the local screen, one line a\n"
       << "problem in " << options.program << ".log beside CONFIG (the current directory without\n"
       << "one) and in the system log, and run-time errors in TAMRAK.ERR.\n";
-  out << "\nSee " << options.program << "(1), and the recipes per board in the documentation\n"
-      << "(/usr/share/doc/marigold/boards/README.md when installed from the package).\n";
+  if (!options.help.empty()) {
+    out << '\n' << options.help;
+    if (options.help.back() != '\n') out << '\n';
+  }
+  if (!options.manual.empty() || !options.docs.empty()) {
+    out << "\nSee " << options.manual
+        << (options.manual.empty() || options.docs.empty() ? "" : ", and ") << options.docs
+        << ".\n";
+  }
 }
 
 int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
