@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The door as a BBS runs it, against cat on the same kind of pseudo-terminal: start-up to the
 # caller's first byte, Enter to exit, processor time, peak memory, a 1 MiB screen's throughput
-# and write calls, and the door's cost while it waits at a prompt.
-# Prints a markdown table of medians of interleaved runs (the start-up ratios: the median of the
+# and write calls, and the door's cost while it waits at a prompt. Then a busy board: 1, 16 and
+# 64 nodes calling at once on one tally, the door against a floor program doing the same work.
+# Prints markdown tables of medians of interleaved runs (the start-up ratios: the median of the
 # ratios of runs made side by side). Builds nothing: run it after
 # `cmake --build BUILD`.
 #
-#   bench/run.sh [BUILD]        BUILD defaults to build/; RUNS=N sets the runs per figure (41)
+#   bench/run.sh [BUILD]        BUILD defaults to build/; RUNS=N sets the runs per figure (41);
+#                               NODE_ROUNDS=N the busy board's rounds (7), NODE_CALLS=N the
+#                               calls of each (640), NODES="1 16 64" its node counts
 set -euo pipefail
 
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,7 +17,9 @@ build=$(cd "${1:-$src/build}" && pwd)
 runs=${RUNS:-41}
 door=$build/app/marigold
 timer=$build/bench/tools/bench_pty_timer
-for f in "$door" "$timer"; do
+nodes_tool=$build/bench/tools/bench_many_nodes
+floor=$build/bench/tools/bench_floor_door
+for f in "$door" "$timer" "$nodes_tool" "$floor"; do
   [ -x "$f" ] || { echo "missing $f: build first (cmake --build $build)" >&2; exit 1; }
 done
 
@@ -200,3 +205,54 @@ echo "| idle at the prompt: wake-ups per second | ${idle_runs:-n/a} | | |"
 echo "| idle at the prompt: processor time per second (ms) | $(ms "${idle_cpu:-n/a}") | | |"
 echo "| noise at a prompt: door processor time per MB (ms) | $flood | | |"
 echo "| a caller who never reads: time limit to ending (ms) | $stalled | | |"
+
+# A busy board: NODES nodes at once, each starting its next call the moment its last one ends,
+# every caller answering Enter as soon as the screen is in, all on one tally (from 0 calls, so
+# that the count at the end must equal the calls made). The door and the floor in turn.
+node_rounds=${NODE_ROUNDS:-7}
+node_calls=${NODE_CALLS:-640}
+node_counts=${NODES:-1 16 64}
+board=$work/board
+install_door "$board"
+most=0
+for n in $node_counts; do ((n > most)) && most=$n; done
+for ((k = 1; k <= most; ++k)); do
+  mkdir -p "$board/node$k"
+  cp "$board/.orig/door.sys" "$board/node$k/door.sys"
+done
+sync
+# The calls counted at the end of a run, when the tally holds exactly the calls made.
+counted() {
+  awk -v calls="$1" 'NR > 1 { split($0, f, ","); sum += f[2] } END { print (sum == calls) ? "yes" : "NO (" sum ")" }' \
+    "$board/MARI!.USR"
+}
+lost=""
+run_board() {  # run_board WHO NODES
+  local prog=$door r
+  [ "$1" = floor ] && prog=$floor
+  printf '0\r\n' >"$board/MARI!.USR"
+  r=$("$nodes_tool" --nodes "$2" --calls "$node_calls" --dir "$board" --answer Continue -- \
+    "$prog" "$board/MARIGOLD.CFG" "$board/node%n/door.sys") || true
+  add "$1_$2_rate" "$(field "$r" calls_per_s)"
+  add "$1_$2_p50" "$(field "$r" first_byte_p50_us)"
+  add "$1_$2_p90" "$(field "$r" first_byte_p90_us)"
+  add "$1_$2_p99" "$(field "$r" first_byte_p99_us)"
+  [ "$(field "$r" failed)" = 0 ] || echo "warning: $1 with $2 nodes: calls ended badly: $r" >&2
+  [ "$(counted "$(field "$r" calls)")" = yes ] || lost="$lost $1/$2"
+}
+for ((i = 0; i < node_rounds; ++i)); do
+  for n in $node_counts; do
+    if ((i % 2 == 0)); then run_board door "$n"; run_board floor "$n"; else run_board floor "$n"; run_board door "$n"; fi
+  done
+done
+echo
+echo "Busy board: medians of $node_rounds rounds of $node_calls calls each, door and floor in turn."
+echo
+echo "| Nodes at once | door calls/s | floor calls/s | door / floor | door first byte p50 / p90 / p99 (ms) | floor p50 / p90 / p99 (ms) | p90 door / floor |"
+echo "|---:|---:|---:|---:|---|---|---:|"
+for n in $node_counts; do
+  dr=$(median "door_${n}_rate") fr=$(median "floor_${n}_rate")
+  echo "| $n | $dr | $fr | $(ratio "$dr" "$fr") | $(ms "$(median "door_${n}_p50")") / $(ms "$(median "door_${n}_p90")") / $(ms "$(median "door_${n}_p99")") | $(ms "$(median "floor_${n}_p50")") / $(ms "$(median "floor_${n}_p90")") / $(ms "$(median "floor_${n}_p99")") | $(paired_ratio "door_${n}_p90" "floor_${n}_p90") |"
+done
+echo
+echo "Every count exact: ${lost:-yes}${lost:+ NO:$lost}"
