@@ -1,7 +1,9 @@
 // The door application's main routine and its showing schedule.
 #include "app/marigold.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "app/tally.h"
 #include "platform/files.h"
@@ -23,9 +25,10 @@ namespace {
 using tamarack::Door;
 
 std::string ReadOwnFile(Door& door, const char* name) {
-  const auto path = door.PathFor(name);
+  struct stat looked {};
+  const auto path = door.PathFor(name, &looked);
   try {
-    return tamarack::platform::ReadFileBytes(path);
+    return tamarack::platform::ReadFileBytes(path, &looked);
   } catch (const std::system_error& e) {
     throw OwnFileFailure(name, e, "cannot be read");
   }
@@ -93,12 +96,32 @@ void CommitTally(Door& door, TallyResult& tally) {
   }
 }
 
+// Work for the door's next pause or ending (Door::AtNextPause), dropped undone when the scope
+// that set it is left first, so that it never outlives what it works on.
+class AtNextPause {
+ public:
+  AtNextPause(Door& door, std::function<void()> work) : door_(door) {
+    door.AtNextPause(std::move(work));
+  }
+  AtNextPause(const AtNextPause&) = delete;
+  AtNextPause& operator=(const AtNextPause&) = delete;
+  ~AtNextPause() { door_.AtNextPause(nullptr); }
+
+ private:
+  Door& door_;
+};
+
 // The persuasion screen with the caller's name and count over it, until Enter. The new tally,
-// complete beside the old one, takes its place once the first bytes are on their way to the
-// caller: its rename makes the file system write it out, which need not hold up the screen.
+// complete beside the old one, takes its place when the door first pauses, with the screen and
+// its prompt out (or when it ends first, on a hang-up): its rename makes the file system write
+// it out, which need hold up neither the screen nor the nodes waiting for the lock. The old
+// tally's space goes back then, while the caller reads the screen.
 [[noreturn]] void ShowScreen(Door& door, TallyResult& tally) {
+  const AtNextPause commit(door, [&door, &tally] {
+    CommitTally(door, tally);
+    tally.replaced = tamarack::platform::FileDescriptor();
+  });
   tamarack::ClearScreen(door, 0);
-  CommitTally(door, tally);
   const long long calls = tally.calls;
   door.CheckEvents();
   std::string screenFile = "mari!.scr";
@@ -107,9 +130,6 @@ void CommitTally(Door& door, TallyResult& tally) {
   tamarack::PrintAt(door, door.record.userName, {.fg = 15, .row = 6, .col = 14});
   door.CheckEvents();
   tamarack::PrintAt(door, std::to_string(calls), {.fg = 12, .row = 9, .col = 34});
-  // The screen is out: the old tally's space goes back while the caller reads it, not when the
-  // door ends.
-  tally.replaced = tamarack::platform::FileDescriptor();
   door.CheckEvents();
   tamarack::PressEnter(door);
   door.CheckEvents();

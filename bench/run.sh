@@ -96,6 +96,7 @@ small_door() {
   local r
   r=$(run_door "$work/door")
   add door_first "$(field "$r" first_byte_us)"
+  add door_last "$(field "$r" until_us)"
   add door_exit "$(field "$r" enter_to_exit_us)"
   add door_rss "$(field "$r" maxrss_kb)"
   add door_cpu "$(field "$r" cpu_us)"
@@ -104,6 +105,7 @@ small_cat() {
   local r
   r=$(run_cat "$work/door")
   add cat_first "$(field "$r" first_byte_us)"
+  add cat_last "$(field "$r" last_byte_us)"
   add cat_rss "$(field "$r" maxrss_kb)"
   add cat_cpu "$(field "$r" cpu_us)"
 }
@@ -171,6 +173,7 @@ ratio() {
 mbs() { awk -v x="$1" 'BEGIN { if (x == "n/a") print x; else printf "%.1f", x / 1048576 }'; }
 
 df=$(median door_first) cf=$(median cat_first)
+dl=$(median door_last) cl=$(median cat_last)
 d5=$(median door5k_first) c5=$(median cat5k_first)
 dr=$(median door_rss) cr=$(median cat_rss)
 d1=$(median door1m_rss) c1=$(median cat1m_rss)
@@ -193,6 +196,7 @@ echo
 echo "| Measure | door | cat | door / cat |"
 echo "|---|---:|---:|---:|"
 echo "| start-up to first caller byte (ms) | $(ms "$df") | $(ms "$cf") | $(paired_ratio door_first cat_first) |"
+echo "| start-up to the screen's last byte: the door's prompt, cat's end (ms) | $(ms "$dl") | $(ms "$cl") | $(paired_ratio door_last cat_last) |"
 echo "| the same, 5,000 extra files in the door directory (ms) | $(ms "$d5") | $(ms "$c5") | $(paired_ratio door5k_first cat5k_first) |"
 echo "| Enter to exit (ms) | $(ms "$de") | | |"
 echo "| processor time, whole run (ms) | $(ms "$du") | $(ms "$cu") | $(ratio "$du" "$cu") |"

@@ -498,10 +498,15 @@ fs::path FinalTarget(const fs::path& path) {
   ThrowErrno(ELOOP, path.string());
 }
 
-FileDescriptor OpenRegularFile(const fs::path& path, int flags, struct stat* opened) {
+FileDescriptor OpenRegularFile(const fs::path& path, int flags, struct stat* opened,
+                               const struct stat* looked) {
   // Looked at first, so that a device is not even opened (opening a serial port raises DTR).
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotRegularFile(path.string());
+  if (looked != nullptr && looked->st_mode != 0) {
+    if (!S_ISREG(looked->st_mode)) throw NotRegularFile(path.string());
+  } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw NotRegularFile(path.string());
+  }
   // O_NONBLOCK keeps a FIFO put in the file's place since from holding the open; it changes
   // nothing for the regular file that is all this descriptor is ever used for.
   // Reading leaves the access time alone where the door may ask that (it owns the file): a
@@ -527,9 +532,9 @@ std::string ReadOpenFile(int fd, const fs::path& path, const struct stat* opened
   return ReadOpenFileOf(fd, path, ::fstat(fd, &st) == 0 ? st.st_size : 0);
 }
 
-std::string ReadFileBytes(const fs::path& path) {
+std::string ReadFileBytes(const fs::path& path, const struct stat* looked) {
   struct stat st {};
-  const FileDescriptor fd = OpenRegularFile(path, O_RDONLY, &st);
+  const FileDescriptor fd = OpenRegularFile(path, O_RDONLY, &st, looked);
   return ReadOpenFileOf(fd.Get(), path, st.st_size);
 }
 

@@ -63,9 +63,11 @@ std::filesystem::path FinalTarget(const std::filesystem::path& path);
 // Opens `path` (links followed) with `flags` without waiting on a FIFO or a device, and
 // refuses (NotRegularFile) anything but a regular file. The descriptor is close-on-exec and
 // non-blocking (which changes nothing for a regular file). `opened`, when given, gets the open
-// file's status.
+// file's status. The path is looked at before it is opened, so that a device is not even
+// opened; `looked`, when given with a non-zero st_mode, is that look as the caller has just
+// taken it (PathResolver::Resolve), and the path is not looked up again.
 FileDescriptor OpenRegularFile(const std::filesystem::path& path, int flags,
-                               struct stat* opened = nullptr);
+                               struct stat* opened = nullptr, const struct stat* looked = nullptr);
 
 // The rest of an open file from its offset, at most kMaxReadBytes (else EFBIG). `path` names
 // it in failures. `opened`, when given, is the file's status as the caller just took it.
@@ -76,8 +78,9 @@ std::string ReadOpenFile(int fd, const std::filesystem::path& path,
 // limit (the kernel would cut the write short and end the process with SIGXFSZ).
 void CheckFileSizeLimit(std::uintmax_t end, const std::string& what);
 
-// Whole file in one pass (a regular file, at most kMaxReadBytes).
-std::string ReadFileBytes(const std::filesystem::path& path);
+// Whole file in one pass (a regular file, at most kMaxReadBytes). `looked` as for
+// OpenRegularFile.
+std::string ReadFileBytes(const std::filesystem::path& path, const struct stat* looked = nullptr);
 
 // Text lines: CR LF, a bare LF and a lone CR each end a line; a last line without an end is a
 // line; a Ctrl-Z (1Ah) ends the text.

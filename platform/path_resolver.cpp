@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tamarack::platform {
@@ -15,6 +16,28 @@ namespace {
 
 constexpr char kMayBeLink = 'l';
 constexpr char kNotLink = '-';
+
+bool HasSmallLetter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool IsDots(const std::string& part) {
+  return part == "." || part == "..";
+}
+
+// The key a component found is remembered under: parent NUL part, then NUL and the spelling
+// in force when the sysop spelled it.
+std::string ComponentKey(const fs::path& parent, const std::string& part,
+                         const std::string* spelling) {
+  std::string key = parent.native();
+  key.push_back('\0');
+  key += part;
+  if (spelling != nullptr) {
+    key.push_back('\0');
+    key += *spelling;
+  }
+  return key;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -43,7 +66,12 @@ class RealLister final : public DirectoryLister {
  public:
   bool Exists(const fs::path& path) override {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return Look(path, st);
+  }
+  bool Look(const fs::path& path, struct stat& status) override {
+    if (::stat(path.c_str(), &status) == 0) return true;
+    status = {};
+    return false;
   }
   void List(const fs::path& dir, const EachEntry& each) override {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -85,20 +113,19 @@ const std::string& PathResolver::Listing(const fs::path& dir) {
   return at->second;
 }
 
-fs::path PathResolver::Component(const fs::path& parent, const std::string& part,
-                                 const std::string& given) {
+const std::string* PathResolver::SpellingOf(const std::string& given,
+                                            const std::string& part) const {
   const auto spelled = spellings_.find(given);
-  const std::string* spelling =
-      spelled != spellings_.end() && spelled->second != part ? &spelled->second : nullptr;
+  return spelled != spellings_.end() && spelled->second != part ? &spelled->second : nullptr;
+}
+
+fs::path PathResolver::Component(const fs::path& parent, const std::string& part,
+                                 const std::string& given, struct stat* looked) {
+  const std::string* spelling = SpellingOf(given, part);
   // Found under the spelling in force: another spelling of the same name may find another file.
-  std::string key = parent.native();
-  key.push_back('\0');
-  key += part;
-  if (spelling != nullptr) {
-    key.push_back('\0');
-    key += *spelling;
-  }
+  std::string key = ComponentKey(parent, part, spelling);
   if (const auto known = components_.find(key); known != components_.end()) return known->second;
+  struct stat st {};
 
   const fs::path exact = parent / part;
   const fs::path dir = parent.empty() ? fs::path(".") : parent;
@@ -109,13 +136,17 @@ fs::path PathResolver::Component(const fs::path& parent, const std::string& part
   if (!listings_.contains(dir.native())) {
     if (spelling != nullptr) {
       fs::path asSpelled = parent / *spelling;
-      if (lister_->Exists(asSpelled)) {
+      if (lister_->Look(asSpelled, st)) {
+        if (looked != nullptr) *looked = st;
         return components_.emplace(std::move(key), std::move(asSpelled)).first->second;
       }
       spellingMissing = true;
     }
-    exactMissing = !lister_->Exists(exact);
-    if (!exactMissing) return components_.emplace(std::move(key), exact).first->second;
+    exactMissing = !lister_->Look(exact, st);
+    if (!exactMissing) {
+      if (looked != nullptr) *looked = st;
+      return components_.emplace(std::move(key), exact).first->second;
+    }
   }
   // The listing decides: the entry spelled so where it exists, else the one as written, else
   // the first entry equal to it without regard to case.
@@ -149,19 +180,76 @@ fs::path PathResolver::Component(const fs::path& parent, const std::string& part
   return components_.emplace(std::move(key), std::move(found)).first->second;
 }
 
-fs::path PathResolver::Resolve(const fs::path& workDir, std::string_view dosName) {
+bool PathResolver::FoundWhole(fs::path& base, const std::vector<Part>& parts, std::size_t from,
+                              struct stat* looked) {
+  std::size_t names = 0;
+  fs::path whole = base;
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    const Part& p = parts[i];
+    if (IsDots(p.name)) {
+      whole /= p.name;
+      continue;
+    }
+    if (listings_.contains((whole.empty() ? fs::path(".") : whole).native())) return false;
+    // A name in capitals that the sysop did not spell is a DOS name, often found only in a
+    // listing: looked up a component at a time, as otherwise the whole would be one look more.
+    if (!spellings_.contains(p.given) && !HasSmallLetter(p.name)) return false;
+    const std::string* spelling = SpellingOf(p.given, p.name);
+    whole /= spelling != nullptr ? *spelling : p.name;
+    ++names;
+  }
+  struct stat st {};
+  // One component alone is looked up as Component looks it up.
+  if (names < 2 || !lister_->Look(whole, st)) return false;
+  // The whole path is there, so each of its leading paths is: each component as spelled.
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    const Part& p = parts[i];
+    if (IsDots(p.name)) {
+      base /= p.name;
+      continue;
+    }
+    const std::string* spelling = SpellingOf(p.given, p.name);
+    fs::path found = base / (spelling != nullptr ? *spelling : p.name);
+    base = components_.try_emplace(ComponentKey(base, p.name, spelling), std::move(found))
+               .first->second;
+  }
+  if (looked != nullptr && base == whole) *looked = st;
+  return true;
+}
+
+fs::path PathResolver::Resolve(const fs::path& workDir, std::string_view dosName,
+                               struct stat* looked) {
+  if (looked != nullptr) *looked = {};
   const fs::path given(Slashed(dosName));
   fs::path result = given.is_absolute() ? fs::path("/") : workDir;
   std::string capitals = result.native();
+  std::vector<Part> parts;
   for (const fs::path& part : given.relative_path()) {
     const std::string& p = part.native();
     if (p.empty()) continue;
     AppendCapitals(capitals, p);
-    if (p == "." || p == "..") {
-      result /= part;
+    parts.push_back({p, capitals});
+  }
+  // The components found before cost nothing; the rest are looked up together first.
+  std::size_t at = 0;
+  for (; at < parts.size(); ++at) {
+    const Part& p = parts[at];
+    if (IsDots(p.name)) {
+      result /= p.name;
       continue;
     }
-    result = Component(result, p, capitals);
+    const auto known = components_.find(ComponentKey(result, p.name, SpellingOf(p.given, p.name)));
+    if (known == components_.end()) break;
+    result = known->second;
+  }
+  if (at == parts.size() || FoundWhole(result, parts, at, looked)) return result;
+  for (; at < parts.size(); ++at) {
+    const Part& p = parts[at];
+    if (IsDots(p.name)) {
+      result /= p.name;
+    } else {
+      result = Component(result, p.name, p.given, at + 1 == parts.size() ? looked : nullptr);
+    }
   }
   return result;
 }
@@ -173,7 +261,7 @@ void PathResolver::Spelled(const fs::path& workDir, std::string_view name) {
     const std::string& p = part.native();
     if (p.empty()) continue;
     AppendCapitals(capitals, p);
-    if (p != "." && p != "..") spellings_.insert_or_assign(capitals, p);
+    if (!IsDots(p)) spellings_.insert_or_assign(capitals, p);
   }
 }
 

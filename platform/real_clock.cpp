@@ -21,6 +21,10 @@ ClockReading RealClock::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
+  // The C library loads the time zone at the first call (TZ when set, else /etc/localtime,
+  // read once) and never looks at it again in the run: the zone's rules are in memory, so a
+  // change of summer time during a call is right; a new /etc/localtime is seen from the next
+  // call on. localtime (without _r), mktime and tzset would look at the file again each time.
   localtime_r(&ts.tv_sec, &local);
   return ClockReading{local.tm_year + 1900,
                       local.tm_mon + 1,

@@ -28,18 +28,30 @@ std::size_t FindLineEnd(std::string_view text) {
 
 }  // namespace
 
-TextFileReader::TextFileReader(const std::filesystem::path& path, const TextReadOptions& options)
+TextFileReader::TextFileReader(const std::filesystem::path& path, const TextReadOptions& options,
+                               const struct stat* looked)
     : path_(path), options_(options) {
   options_.chunkBytes = std::max<std::size_t>(options_.chunkBytes, 1);
   struct stat st {};
-  fd_ = OpenRegularFile(path, O_RDONLY, &st);
+  fd_ = OpenRegularFile(path, O_RDONLY, &st, looked);
   if (static_cast<std::uintmax_t>(st.st_size) > options_.maxBytes) ThrowErrno(EFBIG, path_);
+  length_ = static_cast<std::uint64_t>(st.st_size);
   // Not filled in advance: a small file touches only the memory its bytes take.
   buffer_ = std::make_unique_for_overwrite<char[]>(options_.chunkBytes);
 }
 
 std::string_view TextFileReader::Next() {
+  if (replaying_) {
+    replaying_ = false;
+    ended_ = true;
+    return std::string_view(buffer_.get(), wholeBytes_);
+  }
   if (ended_) return {};
+  if (atEnd_) {
+    ended_ = true;
+    return {};
+  }
+  const bool first = offset_ == 0;
   for (;;) {
     const ssize_t n =
         ::pread(fd_.Get(), buffer_.get(), options_.chunkBytes, static_cast<off_t>(offset_));
@@ -49,17 +61,28 @@ std::string_view TextFileReader::Next() {
     }
     if (n == 0) {
       ended_ = true;
+      if (first) {
+        whole_ = true;
+        wholeBytes_ = 0;
+      }
       return {};
     }
     // A file that grows while it is read stops at the bound as well.
     if (offset_ + static_cast<std::uint64_t>(n) > options_.maxBytes) ThrowErrno(EFBIG, path_);
     offset_ += static_cast<std::uint64_t>(n);
+    // A regular file that tells its length gives less than asked only at its end (one of
+    // length 0 may be a kernel's, which gives its text in pieces): no read is needed to see it.
+    atEnd_ = length_ > 0 && static_cast<std::size_t>(n) < options_.chunkBytes;
     std::string_view chunk(buffer_.get(), static_cast<std::size_t>(n));
     const std::size_t end = chunk.find(kCtrlZ);
     if (end != std::string_view::npos) {
       ended_ = true;
       chunk = chunk.substr(0, end);
-      if (chunk.empty()) return {};
+    }
+    // No later read of this pass overwrites it: the text ended with it.
+    if (first && (ended_ || atEnd_)) {
+      whole_ = true;
+      wholeBytes_ = chunk.size();
     }
     return chunk;
   }
@@ -67,7 +90,15 @@ std::string_view TextFileReader::Next() {
 
 void TextFileReader::Rewind() {
   offset_ = 0;
+  atEnd_ = false;
   ended_ = false;
+  replaying_ = false;
+  if (options_.keepWholeText && whole_) {
+    replaying_ = wholeBytes_ > 0;
+    ended_ = wholeBytes_ == 0;
+    return;
+  }
+  whole_ = false;
 }
 
 bool TextLineReader::Next(std::string_view& line) {

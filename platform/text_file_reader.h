@@ -23,6 +23,9 @@ struct TextReadOptions {
   // The bound of one pass over the file: a larger file, or one that grows past it while it is
   // read, fails with EFBIG as ReadOpenFile does.
   std::size_t maxBytes = kMaxReadBytes;
+  // A text whose pass read it whole in the pass's first chunk is kept: the next pass gives that
+  // chunk again without reading the file (so a change made between the passes is not seen).
+  bool keepWholeText = false;
 };
 
 // The text of one file, chunk by chunk, in one pass or several (Rewind). Failures are
@@ -30,7 +33,9 @@ struct TextReadOptions {
 // file, EFBIG past the bound, the errno of a failed read.
 class TextFileReader {
  public:
-  explicit TextFileReader(const std::filesystem::path& path, const TextReadOptions& options = {});
+  // `looked` as for OpenRegularFile: the path's status as the caller has just found it.
+  explicit TextFileReader(const std::filesystem::path& path, const TextReadOptions& options = {},
+                          const struct stat* looked = nullptr);
 
   // The next bytes of the text, at most chunkBytes of them; empty once the text has ended (at
   // the end of the file or at a Ctrl-Z, which is not part of the text), and from then on. The
@@ -39,7 +44,7 @@ class TextFileReader {
 
   // Starts a new pass from the file's first byte. The file opened is read as it is now: one
   // changed since the last pass gives its new bytes, within the same bound (a file put in its
-  // place since, by a rename, is not seen).
+  // place since, by a rename, is not seen); but see keepWholeText.
   void Rewind();
 
  private:
@@ -48,7 +53,13 @@ class TextFileReader {
   FileDescriptor fd_;
   std::unique_ptr<char[]> buffer_;
   std::uint64_t offset_ = 0;  // of the next read, from the file's start
+  std::uint64_t length_ = 0;  // the file's length when it was opened
+  bool atEnd_ = false;        // the last read reached the file's end: no read is needed to see it
   bool ended_ = false;
+  // The whole text lies in the buffer, read by a pass's first read; wholeBytes_ its size.
+  bool whole_ = false;
+  std::size_t wholeBytes_ = 0;
+  bool replaying_ = false;  // the next Next gives the kept text again
 };
 
 // The lines of a reader's text, without their ends: CR LF, a bare LF and a lone CR each end a

@@ -3,12 +3,13 @@
 
 namespace tamarack {
 
-std::filesystem::path Door::PathFor(std::string_view dosName) const {
-  return paths_.Resolve(io.system.WorkDir(), dosName);
+std::filesystem::path Door::PathFor(std::string_view dosName, struct stat* looked) const {
+  return paths_.Resolve(io.system.WorkDir(), dosName, looked);
 }
 
 bool Door::Wait(std::int64_t ms, std::span<platform::Waitable* const> wake) {
   io.line.SendHeld();
+  DoPauseWork();
   return io.clock.Wait(ms, wake);
 }
 

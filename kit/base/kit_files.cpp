@@ -36,16 +36,16 @@ RunTimeFailure ReadFailure(const std::system_error& e, const fs::path& path) {
                         e.what());
 }
 
-std::string ReadFileOrFail(const fs::path& path) {
+std::string ReadFileOrFail(const fs::path& path, const struct stat* looked) {
   try {
-    return platform::ReadFileBytes(path);
+    return platform::ReadFileBytes(path, looked);
   } catch (const std::system_error& e) {
     throw ReadFailure(e, path);
   }
 }
 
-std::vector<std::string> ReadLinesOrFail(const fs::path& path) {
-  return platform::SplitTextLines(ReadFileOrFail(path));
+std::vector<std::string> ReadLinesOrFail(const fs::path& path, const struct stat* looked) {
+  return platform::SplitTextLines(ReadFileOrFail(path, looked));
 }
 
 void WriteFileOrFail(const fs::path& path, std::string_view bytes) {

@@ -55,6 +55,8 @@ void HangUp(Door& door) {
 [[noreturn]] void ShutDown(Door& door, Ending ending) {
   CallRecord& r = door.record;
   int exitCode = 0;
+  // Work left for the door's next pause is done before anything of the ending.
+  door.DoPauseWork();
   // A local run returns to the system without touching a drop file or a line.
   if (door.kit.localRun) {
     door.io.screen.NewLine();

@@ -1,6 +1,7 @@
 // The drop-file existence check, line tables, value rules and the writing pattern.
 #include "kit/dropfiles/common.h"
 
+#include <system_error>
 #include <type_traits>
 
 #include "platform/files.h"
@@ -54,8 +55,16 @@ std::string OpenTextDropFile(Door& door, std::string_view path, const TextReader
   CallRecord& r = door.record;
   r.dropFileType = ToInt(reader.type);
   if (reader.beforeCheck != nullptr) reader.beforeCheck(r, at);
-  CheckDropFile(door, path, reader.locus);
-  return ReadFileOrFail(door.PathFor(path));
+  struct stat looked {};
+  const std::filesystem::path found = door.PathFor(path, &looked);
+  // Read at once, on the look that found it: only a failed read asks whether the file is
+  // there, so that a missing one is reported as the check reports it.
+  try {
+    return platform::ReadFileBytes(found, &looked);
+  } catch (const std::system_error& e) {
+    CheckDropFile(door, path, reader.locus);
+    throw ReadFailure(e, found);
+  }
 }
 
 void WriteTextDropFile(Door& door, std::string_view path, const TextWriter& writer) {

@@ -22,7 +22,9 @@ std::string ExpandFirst(std::string text, std::string_view marker, std::string_v
 std::vector<std::string> ReadConfigurationLines(Door& door, std::string_view path) {
   std::vector<std::string> lines;
   try {
-    lines = ReadLinesOrFail(door.PathFor(path));
+    struct stat looked {};
+    const std::filesystem::path found = door.PathFor(path, &looked);
+    lines = ReadLinesOrFail(found, &looked);
   } catch (RunTimeFailure& f) {
     if (f.location == RunTimeFailure::kNoLocation) f.location = loc::kConfiguration;
     throw;

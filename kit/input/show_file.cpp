@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -111,6 +113,9 @@ class ScreenFile {
  public:
   ScreenFile(const fs::path& path, LocationScope& scope, std::size_t chunkBytes)
       : path_(path), scope_(scope), reader_(Open(path, scope, chunkBytes)) {}
+  // The file opened already.
+  ScreenFile(const fs::path& path, LocationScope& scope, platform::TextFileReader&& reader)
+      : path_(path), scope_(scope), reader_(std::move(reader)) {}
   ScreenFile(const ScreenFile&) = delete;
   ScreenFile& operator=(const ScreenFile&) = delete;
 
@@ -396,16 +401,38 @@ void ShowOrdinaryFile(Door& door, ScreenFile& file, int displayMode, PcText& tex
 void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
           std::size_t chunkBytes, LocationScope& scope) {
   fileName = Trim(fileName);
-  const std::filesystem::path path = door.PathFor(fileName);
-  if (fileName.empty() || !platform::FileExists(path)) {
+  struct stat looked {};
+  const std::filesystem::path path = door.PathFor(fileName, &looked);
+  // Opened on the look that found it; only a failed open asks whether the file is there. One
+  // that is there but cannot be read fails as ever, after the screen is prepared.
+  std::optional<platform::TextFileReader> reader;
+  std::exception_ptr unreadable;
+  if (!fileName.empty()) {
+    try {
+      reader.emplace(path,
+                     platform::TextReadOptions{.chunkBytes = chunkBytes, .keepWholeText = true},
+                     &looked);
+    } catch (const std::system_error&) {
+      if (platform::FileExists(path)) unreadable = std::current_exception();
+    }
+  }
+  if (!reader && !unreadable) {
     NotFound(door, path);
     return;
   }
   Prepare(door, displayMode);
   door.CheckEvents();
+  if (unreadable) {
+    scope.Pass(loc::kShowFileRead);
+    try {
+      std::rethrow_exception(unreadable);
+    } catch (const std::system_error& e) {
+      throw ReadFailure(e, path);
+    }
+  }
   // Never held whole: the first pass reads the file chunk by chunk to classify it, the second
-  // shows what it reads.
-  ScreenFile file(path, scope, chunkBytes);
+  // shows what it reads (a text the first read took whole is not read again).
+  ScreenFile file(path, scope, std::move(*reader));
   const Survey survey = SurveyText(file);
   file.Rewind();
   // Left undecided by the first pass: the whole text is read once more, from its start.

@@ -111,6 +111,17 @@ TEST(Files, OnlyRegularFilesAreReadAndNoneBeyondTheBound) {
       errNum = f.errNum;
     }
     EXPECT_EQ(errNum, c.errNum);
+    // The same on the look the resolver has just taken, which the read takes as its own.
+    struct stat looked {};
+    const auto found = tamarack::platform::PathResolver().Resolve(dir.Path(), c.name, &looked);
+    EXPECT_EQ(looked.st_mode != 0, std::string(c.name) != "MISSING");
+    got = 0;
+    try {
+      tamarack::platform::ReadFileBytes(found, &looked);
+    } catch (const std::system_error& e) {
+      got = e.code().value();
+    }
+    EXPECT_EQ(got, c.errnoValue);
   }
   // Appending to a FIFO or a device would wait for a reader, or write where no file is.
   for (const char* name : {"FIFO", "ZERO", "DIR"}) {

@@ -147,7 +147,7 @@ TEST(PathResolver, ANameTheSysopSpelledIsFoundWithoutListing) {
   paths.Spelled(t.dir.Path(), "home\\bbs/Node1/door.sys");
   EXPECT_EQ(paths.Resolve(t.dir.Path(), "HOME/BBS/NODE1/DOOR.SYS"),
             t.dir / "home/bbs/Node1/door.sys");
-  EXPECT_EQ(lister.stats, 4);  // each component as spelled
+  EXPECT_EQ(lister.stats, 1);  // the whole path as spelled, in one look
   EXPECT_EQ(lister.Listings(), 0);
   // A spelling that names nothing gives way to the listing.
   paths.Spelled(t.dir.Path(), "node1/door.BAK");
@@ -194,8 +194,33 @@ TEST(PathResolver, NamesAsWrittenCostOneStatAndNoListing) {
   EXPECT_EQ(paths.Resolve(t.dir.Path(), "MARI!.SYS"), t.dir / "MARI!.SYS");
   EXPECT_EQ(paths.Resolve(t.dir.Path(), "MARI!.SYS"), t.dir / "MARI!.SYS");
   EXPECT_EQ(paths.Resolve(t.dir.Path(), "Node1/door.sys"), t.dir / "Node1/door.sys");
-  EXPECT_EQ(lister.stats, 3);  // MARI!.SYS, Node1, Node1/door.sys
+  EXPECT_EQ(lister.stats, 2);  // MARI!.SYS, then Node1/door.sys whole
+  // Node1 was found with it.
+  EXPECT_EQ(paths.Resolve(t.dir.Path(), "Node1/Door.Bak"), t.dir / "Node1/Door.Bak");
+  EXPECT_EQ(lister.stats, 3);
   EXPECT_EQ(lister.Listings(), 0);
+}
+
+TEST(PathResolver, AFileJustLookedUpComesWithItsStatus) {
+  Tree t;
+  const fs::path d = t.dir.Path();
+  PathResolver paths;
+  struct stat st {};
+  // Looked up now, whole or a component at a time: its status, links followed.
+  EXPECT_EQ(paths.Resolve(d, "Node1/door.sys", &st), d / "Node1/door.sys");
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_size, 1);
+  EXPECT_EQ(paths.Resolve(d, "NODE1", &st), d / "Node1");
+  EXPECT_EQ(st.st_mode, 0u);  // found in the listing
+  paths.Spelled(d, "node1/Door.Bak");
+  EXPECT_EQ(paths.Resolve(d, "NODE1/DOOR.BAK", &st), d / "Node1/Door.Bak");
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  // Found before, found in a listing, or not there: no status.
+  for (const char* name : {"Node1/door.sys", "mari!.sys", "MISSING\\FILE", "LINK.SYS"}) {
+    st.st_mode = S_IFREG;
+    paths.Resolve(d, name, &st);
+    EXPECT_EQ(st.st_mode, 0u) << name;
+  }
 }
 
 TEST(PathResolver, AFileCreatedUnderTheNameAskedForIsFoundUnderThatName) {

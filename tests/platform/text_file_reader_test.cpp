@@ -126,6 +126,43 @@ TEST(TextFileReader, ASecondPassReadsTheFileAsItIsNow) {
   EXPECT_EQ(ReadAll(reader), "kept");
 }
 
+TEST(TextFileReader, ATextReadWholeInItsFirstChunkIsKeptWhereAsked) {
+  TempDir dir;
+  const tamarack::platform::TextReadOptions keep{.chunkBytes = 16, .keepWholeText = true};
+  struct Case {
+    std::string bytes;
+    std::string text;
+    bool kept;  // the second pass gives the first's text, not the file's new bytes
+  };
+  const Case cases[] = {
+      {"short\r\n", "short\r\n", true},
+      {std::string(16, 'x'), std::string(16, 'x'), false},  // a full chunk: the end is not seen
+      {"shown\x1a" + std::string(40, 'y'), "shown", true},  // the text ends at the Ctrl-Z
+      {"", "", true},
+      {std::string(40, 'z'), std::string(40, 'z'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    dir.Write("T.TXT", c.bytes);
+    TextFileReader reader(dir / "T.TXT", keep);
+    EXPECT_EQ(ReadAll(reader), c.text);
+    Overwrite(dir / "T.TXT", "changed");
+    for (int pass = 0; pass < 2; ++pass) {
+      reader.Rewind();
+      EXPECT_EQ(ReadAll(reader), c.kept ? c.text : "changed");
+    }
+    reader.Rewind();
+    EXPECT_EQ(LinesOf(reader), SplitTextLines(c.kept ? c.text : "changed"));
+  }
+  // A pass that stopped before the end kept nothing: the next reads the file.
+  dir.Write("T.TXT", "first\r\n");
+  TextFileReader reader(dir / "T.TXT", {.chunkBytes = 4, .keepWholeText = true});
+  EXPECT_EQ(reader.Next(), "firs");
+  Overwrite(dir / "T.TXT", "again");
+  reader.Rewind();
+  EXPECT_EQ(ReadAll(reader), "again");
+}
+
 int ErrnoOf(const std::function<void()>& f) {
   try {
     f();

@@ -2,12 +2,16 @@
 // Every routine of the kit and the application takes it; there are no mutable globals.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tamarack/base/call_record.h"
 #include "tamarack/base/pcboard_buffers.h"
@@ -75,7 +79,10 @@ class Door {
 
   // A path in the door's directory (or an absolute one) for a DOS-style name, found whatever
   // its letter case on disk. Each name and directory is looked up once per run (paths_).
-  std::filesystem::path PathFor(std::string_view dosName) const;
+  // `looked`, when given, gets the file's status when this call has just looked it up (links
+  // followed), st_mode 0 otherwise (platform::PathResolver::Resolve): a reader opening the
+  // file at once passes it on, so that the file is not looked up again.
+  std::filesystem::path PathFor(std::string_view dosName, struct stat* looked = nullptr) const;
   // A name as the sysop wrote it, before the door upper-cased it: PathFor tries that spelling
   // before it lists a directory.
   void NoteSpelling(std::string_view name) { paths_.Spelled(io.system.WorkDir(), name); }
@@ -87,6 +94,16 @@ class Door {
   void Present() {
     io.line.SendHeld();
     io.view.Refresh(io.screen);
+    DoPauseWork();
+  }
+  // Work for the door's next pause (Present, Wait), done once what the door held back has gone
+  // to the caller, or for its ending (DoorExit) when that comes first: what must hold up
+  // neither the caller's bytes nor the door's wait for the caller (a file's rename, say).
+  // Done once; work not yet done is replaced, or dropped with nullptr.
+  void AtNextPause(std::function<void()> work) { pauseWork_ = std::move(work); }
+  // Does the work left for the next pause, when there is any (Present, Wait and DoorExit do).
+  void DoPauseWork() {
+    if (pauseWork_) std::exchange(pauseWork_, nullptr)();
   }
   // Waits as io.clock.Wait does (`ms`, or less when one of `wake` has input first; true when
   // woken early), after sending the caller what kit routines hold back: the door never waits
@@ -103,6 +120,7 @@ class Door {
  private:
   // What PathFor has found on disk this run: a cache, so PathFor stays a question.
   mutable platform::PathResolver paths_;
+  std::function<void()> pauseWork_;  // AtNextPause
 };
 
 }  // namespace tamarack

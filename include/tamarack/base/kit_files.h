@@ -6,6 +6,8 @@
 // refuses the replacement, a file that may be written is rewritten in place.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,8 +26,11 @@ int ErrorNumberForPath(int e, const std::filesystem::path& path);
 // could hold the file (7), anything else numbered as ErrorNumberForPath numbers it.
 RunTimeFailure ReadFailure(const std::system_error& e, const std::filesystem::path& path);
 
-std::string ReadFileOrFail(const std::filesystem::path& path);
-std::vector<std::string> ReadLinesOrFail(const std::filesystem::path& path);
+// `looked`: the file's status as Door::PathFor has just found it, so that it is not looked up
+// again (platform::OpenRegularFile).
+std::string ReadFileOrFail(const std::filesystem::path& path, const struct stat* looked = nullptr);
+std::vector<std::string> ReadLinesOrFail(const std::filesystem::path& path,
+                                         const struct stat* looked = nullptr);
 void WriteFileOrFail(const std::filesystem::path& path, std::string_view bytes);
 void ReplaceFileOrFail(const std::filesystem::path& path, std::string_view bytes);
 // Appends to a log (platform::AppendFileBytes): a regular file only, through a symbolic link
