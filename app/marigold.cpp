@@ -114,14 +114,16 @@ class AtNextPause {
 // The persuasion screen with the caller's name and count over it, until Enter. The new tally,
 // complete beside the old one, takes its place when the door first pauses, with the screen and
 // its prompt out (or when it ends first, on a hang-up): its rename makes the file system write
-// it out, which need hold up neither the screen nor the nodes waiting for the lock. The old
-// tally's space goes back then, while the caller reads the screen.
-[[noreturn]] void ShowScreen(Door& door, TallyResult& tally) {
+// it out, which need not hold up the screen. A door that had to wait for the lock renames as
+// soon as the first bytes are out instead: other nodes are likely waiting behind it, and the
+// lock goes with the rename. The old tally's space goes back then, while the caller reads.
+[[noreturn]] void ShowScreen(Door& door, TallyResult& tally, bool lockWasBusy) {
   const AtNextPause commit(door, [&door, &tally] {
     CommitTally(door, tally);
     tally.replaced = tamarack::platform::FileDescriptor();
   });
   tamarack::ClearScreen(door, 0);
+  if (lockWasBusy) door.DoPauseWork();
   const long long calls = tally.calls;
   door.CheckEvents();
   std::string screenFile = "mari!.scr";
@@ -159,13 +161,17 @@ void MarigoldMain(Door& door) {
   r.ansiOn = -1;
   double showMode = 0;
   TallyResult tally;
+  bool lockWasBusy = false;  // another node held the tally's lock when this one came
   try {
     showMode = ReadShowMode(door);
     door.CheckEvents();
     if (IsExcluded(door)) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
     door.CheckEvents();
-    const LockWait wait{.pause = [&door](std::int64_t ms) { PauseForTallyLock(door, ms); },
-                        .nowMs = [&door] { return door.io.clock.NowMs(); }};
+    const auto pause = [&door, &lockWasBusy](std::int64_t ms) {
+      lockWasBusy = true;
+      PauseForTallyLock(door, ms);
+    };
+    const LockWait wait{.pause = pause, .nowMs = [&door] { return door.io.clock.NowMs(); }};
     tally = PrepareTally(door.PathFor("MARI!.USR"), TallyKey(r.userName), wait);
   } catch (const AppFailure& failure) {
     FailOnOwnFile(door, failure);
@@ -180,7 +186,7 @@ void MarigoldMain(Door& door) {
     CommitTally(door, tally);
     tamarack::DoorExit(door, tamarack::Ending::kQuiet);
   }
-  ShowScreen(door, tally);
+  ShowScreen(door, tally, lockWasBusy);
 }
 
 }  // namespace marigold

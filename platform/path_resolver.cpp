@@ -125,7 +125,6 @@ fs::path PathResolver::Component(const fs::path& parent, const std::string& part
   // Found under the spelling in force: another spelling of the same name may find another file.
   std::string key = ComponentKey(parent, part, spelling);
   if (const auto known = components_.find(key); known != components_.end()) return known->second;
-  struct stat st {};
 
   const fs::path exact = parent / part;
   const fs::path dir = parent.empty() ? fs::path(".") : parent;
@@ -133,6 +132,7 @@ fs::path PathResolver::Component(const fs::path& parent, const std::string& part
   // the directory is listed already. A file of another letter case never wins over either.
   bool spellingMissing = spelling == nullptr;
   bool exactMissing = false;
+  struct stat st {};
   if (!listings_.contains(dir.native())) {
     if (spelling != nullptr) {
       fs::path asSpelled = parent / *spelling;

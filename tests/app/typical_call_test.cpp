@@ -221,6 +221,29 @@ TEST(TypicalCall, TheNewTallyTakesItsPlaceOnceTheScreenAndPromptAreOutBeforeTheW
   EXPECT_TRUE(looks[1].lockFree);
 }
 
+TEST(TypicalCall, ADoorThatWaitedForTheLockLetsItGoAsSoonAsTheScreenHasBegun) {
+  TypicalCall call("0\r\n");
+  call.f.line.Receive("\r", 5000);
+  // Another node holds the lock until the door has waited once.
+  const auto usr = call.f.dir / "MARI!.USR";
+  tamarack::platform::FileDescriptor other(::open(usr.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
+  std::vector<bool> countedAtView;  // each time the view is drawn once the screen has begun
+  LookingClock clock(call.f.clock, [&] { other = tamarack::platform::FileDescriptor(); });
+  LookingView view([&] {
+    if (call.f.line.sent.find("Welcome") == std::string::npos) return;
+    countedAtView.push_back(call.f.dir.Read("MARI!.USR") ==
+                            "2\r\n\"Ann\",4\r\n\"Joe Caller\",1\r\n");
+  });
+  tamarack::Door door{tamarack::Services{clock, call.f.screen, call.f.console, view,
+                                         call.f.keyboard, call.f.line, call.f.system}};
+  EXPECT_EQ(tamarack::RunDoor(door, [](tamarack::Door& d) { marigold::MarigoldMain(d); }), 0);
+  // In place by the time the prompt is out: renamed just after the first bytes.
+  ASSERT_FALSE(countedAtView.empty());
+  EXPECT_TRUE(countedAtView[0]);
+  EXPECT_EQ(call.f.dir.Read("MARI!.USR"), "2\r\n\"Ann\",4\r\n\"Joe Caller\",1\r\n");
+}
+
 TEST(TypicalCall, ACallerWithoutAnsiStillGetsTheColouredPositionedScreen) {
   TypicalCall call("0\r\n");
   std::string doorSys = call.f.dir.Read("node1/door.sys");
