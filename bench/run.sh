@@ -135,9 +135,10 @@ for ((i = 0; i < runs; ++i)); do
 done
 
 # Idle at the prompt: how often the door is woken, and its processor time, while the caller
-# reads the screen for three seconds.
+# reads the screen for three seconds, from 200 ms after the prompt came (the door puts its new
+# tally in place as it begins to wait: that is not what waiting costs).
 reset_door "$work/door"
-idle_r=$("$timer" --dir "$work/door" --answer Continue --idle-ms 3000 -- "$door" \
+idle_r=$("$timer" --dir "$work/door" --answer Continue --idle-ms 3200 --idle-settle-ms 200 -- "$door" \
   "$work/door/MARIGOLD.CFG") || true
 idle_runs=$(sed -n 's/.* idle_runs_per_s=\([0-9.]*\).*/\1/p' <<<"$idle_r")
 idle_cpu=$(sed -n 's/.* idle_cpu_us_per_s=\([0-9]*\).*/\1/p' <<<"$idle_r")

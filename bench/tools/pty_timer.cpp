@@ -12,7 +12,9 @@
 //
 // --idle-ms N holds the first answer back for N ms and reports what the program cost while it
 // waited at that prompt, from /proc/PID/schedstat: idle_runs_per_s, how often it was woken and
-// run, and idle_cpu_us_per_s, its processor time.
+// run, and idle_cpu_us_per_s, its processor time. --idle-settle-ms S leaves the first S ms of
+// the hold out of those figures: the work a program finishes as it begins to wait is not what
+// waiting costs.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -43,6 +45,7 @@ struct Options {
   std::string until;
   int timeoutMs = 120000;
   int idleMs = 0;
+  int idleSettleMs = 0;
   std::vector<char*> argv;
 };
 
@@ -65,6 +68,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.timeoutMs = std::atoi(argv[++i]);
     } else if (a == "--idle-ms") {
       o.idleMs = std::atoi(argv[++i]);
+    } else if (a == "--idle-settle-ms") {
+      o.idleSettleMs = std::atoi(argv[++i]);
     } else {
       return false;
     }
@@ -124,8 +129,8 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(
         stderr,
-        "usage: %s [--dir DIR] [--answer TEXT] [--until TEXT] [--timeout-ms N] [--idle-ms N] -- "
-        "PROGRAM ARGS...\n",
+        "usage: %s [--dir DIR] [--answer TEXT] [--until TEXT] [--timeout-ms N] [--idle-ms N] "
+        "[--idle-settle-ms S] -- PROGRAM ARGS...\n",
         argv[0]);
     return 2;
   }
@@ -178,6 +183,8 @@ int main(int argc, char** argv) {
   // The held-back first answer, and the program's figures when it began.
   bool holding = false;
   Clock::time_point holdUntil{};
+  Clock::time_point settledAt{};  // where the idle figures begin
+  bool settled = false;
   long long idleCpuNs = -1, idleRuns = -1;
   double idleCpuUsPerS = -1, idleRunsPerS = -1;
   const auto answerNow = [&] {
@@ -200,10 +207,14 @@ int main(int argc, char** argv) {
       quietSince = Clock::now();
     }
     if (exited && Us(quietSince, Clock::now()) > 50000) break;
+    if (holding && !settled && Clock::now() >= settledAt) {
+      settled = true;
+      if (!ReadSchedstat(pid, idleCpuNs, idleRuns)) idleCpuNs = -1;
+    }
     if (holding && !exited && Clock::now() >= holdUntil) {
       holding = false;
       long long cpuNs = 0, runs = 0;
-      const double seconds = o.idleMs / 1000.0;
+      const double seconds = std::chrono::duration<double>(holdUntil - settledAt).count();
       if (idleCpuNs >= 0 && ReadSchedstat(pid, cpuNs, runs)) {
         idleCpuUsPerS = static_cast<double>(cpuNs - idleCpuNs) / 1000.0 / seconds;
         idleRunsPerS = static_cast<double>(runs - idleRuns) / seconds;
@@ -212,7 +223,8 @@ int main(int argc, char** argv) {
     }
     int timeout = exited ? 10 : 1000;
     if (holding) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(holdUntil - now);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          (settled ? holdUntil : settledAt) - now);
       timeout = std::clamp(static_cast<int>(left.count()) + 1, 1, timeout);
     }
     pollfd p[2] = {{master, POLLIN, 0}, {exitFd, POLLIN, 0}};
@@ -242,7 +254,10 @@ int main(int argc, char** argv) {
       if (o.idleMs > 0 && !answered && !holding) {
         holding = true;
         holdUntil = Clock::now() + std::chrono::milliseconds(o.idleMs);
-        if (!ReadSchedstat(pid, idleCpuNs, idleRuns)) idleCpuNs = -1;
+        settledAt =
+            Clock::now() + std::chrono::milliseconds(std::clamp(o.idleSettleMs, 0, o.idleMs - 1));
+        settled = false;
+        idleCpuNs = -1;
         continue;
       }
       answerNow();
