@@ -98,14 +98,14 @@ void CommitTally(Door& door, TallyResult& tally) {
 
 // Work for the door's next pause or ending (Door::AtNextPause), dropped undone when the scope
 // that set it is left first, so that it never outlives what it works on.
-class AtNextPause {
+class ScopedPauseWork {
  public:
-  AtNextPause(Door& door, std::function<void()> work) : door_(door) {
+  ScopedPauseWork(Door& door, std::function<void()> work) : door_(door) {
     door.AtNextPause(std::move(work));
   }
-  AtNextPause(const AtNextPause&) = delete;
-  AtNextPause& operator=(const AtNextPause&) = delete;
-  ~AtNextPause() { door_.AtNextPause(nullptr); }
+  ScopedPauseWork(const ScopedPauseWork&) = delete;
+  ScopedPauseWork& operator=(const ScopedPauseWork&) = delete;
+  ~ScopedPauseWork() { door_.AtNextPause(nullptr); }
 
  private:
   Door& door_;
@@ -118,7 +118,7 @@ class AtNextPause {
 // soon as the first bytes are out instead: other nodes are likely waiting behind it, and the
 // lock goes with the rename. The old tally's space goes back then, while the caller reads.
 [[noreturn]] void ShowScreen(Door& door, TallyResult& tally, bool lockWasBusy) {
-  const AtNextPause commit(door, [&door, &tally] {
+  const ScopedPauseWork commit(door, [&door, &tally] {
     CommitTally(door, tally);
     tally.replaced = tamarack::platform::FileDescriptor();
   });
