@@ -1,16 +1,16 @@
 // The door application's main routine and its showing schedule.
 #include "app/marigold.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/tally.h"
-#include "platform/files.h"
-#include "platform/signals.h"
 #include "tamarack/base/door_log.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/values.h"
-#include "tamarack/core/carrier_watch.h"
 #include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_files.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/output.h"
@@ -22,30 +22,16 @@ namespace {
 
 using tamarack::Door;
 
-std::string ReadOwnFile(Door& door, const char* name) {
-  const auto path = door.PathFor(name);
+// The lines of one of the door's own files; a missing one fails as any failing file does.
+std::vector<std::string> ReadOwnLines(Door& door, const char* name) {
+  std::optional<std::vector<std::string>> lines;
   try {
-    return tamarack::platform::ReadFileBytes(path);
-  } catch (const std::system_error& e) {
-    throw OwnFileFailure(name, e, "cannot be read");
+    lines = tamarack::ReadDoorFileLines(door.PathFor(name));
+  } catch (const tamarack::DoorFileFailure& failure) {
+    throw AppFailure(name, failure.problem);
   }
-}
-
-// Ends the door as the carrier watch does when the caller has gone: the line found lost, or
-// SIGHUP or SIGTERM (the line reports them as a lost carrier).
-void CheckCaller(Door& door) {
-  door.CheckEvents();
-  if (door.record.localMode == 0 && door.io.line.CarrierLost()) tamarack::CarrierCheck(door);
-  if (tamarack::platform::signals::HangupRequested()) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
-}
-
-// A short wait between tries of the tally's lock (`ms`, as the tally asks), which a signal
-// cuts short; a hang-up is heard before and after it.
-void PauseForTallyLock(Door& door, std::int64_t ms) {
-  CheckCaller(door);
-  door.Present();
-  door.Wait(ms);
-  CheckCaller(door);
+  if (!lines) throw AppFailure(name, "the file is missing");
+  return std::move(*lines);
 }
 
 // One line for the sysop, on the local screen, in the door log and on the standard error
@@ -64,7 +50,7 @@ void SysopLine(Door& door, const std::string& text) {
 }
 
 double ReadShowMode(Door& door) {
-  const auto lines = tamarack::platform::SplitTextLines(ReadOwnFile(door, "MARI!.SYS"));
+  const auto lines = ReadOwnLines(door, "MARI!.SYS");
   if (lines.empty() || tamarack::Trim(lines[0]).empty()) {
     throw AppFailure("MARI!.SYS", "it holds no showing mode");
   }
@@ -72,7 +58,7 @@ double ReadShowMode(Door& door) {
 }
 
 bool IsExcluded(Door& door) {
-  const auto lines = tamarack::platform::SplitTextLines(ReadOwnFile(door, "MARI!.SPE"));
+  const auto lines = ReadOwnLines(door, "MARI!.SPE");
   for (const std::string& line : lines) {
     if (tamarack::EqualsIgnoringAsciiCase(line, door.record.userName)) return true;
   }
@@ -85,7 +71,7 @@ bool IsExcluded(Door& door) {
 }
 
 // Puts the new tally in place; a failure ends the door as any failing file of its own does.
-void CommitTally(Door& door, TallyResult& tally) {
+void CommitTally(Door& door, TallyUpdate& tally) {
   try {
     tally.Commit();
   } catch (const AppFailure& failure) {
@@ -96,7 +82,7 @@ void CommitTally(Door& door, TallyResult& tally) {
 // The persuasion screen with the caller's name and count over it, until Enter. The new tally,
 // complete beside the old one, takes its place once the first bytes are on their way to the
 // caller: its rename makes the file system write it out, which need not hold up the screen.
-[[noreturn]] void ShowScreen(Door& door, TallyResult& tally) {
+[[noreturn]] void ShowScreen(Door& door, TallyUpdate& tally) {
   tamarack::ClearScreen(door, 0);
   CommitTally(door, tally);
   const long long calls = tally.calls;
@@ -109,7 +95,7 @@ void CommitTally(Door& door, TallyResult& tally) {
   tamarack::PrintAt(door, std::to_string(calls), {.fg = 12, .row = 9, .col = 34});
   // The screen is out: the old tally's space goes back while the caller reads it, not when the
   // door ends.
-  tally.replaced = tamarack::platform::FileDescriptor();
+  tally.Close();
   door.CheckEvents();
   tamarack::PressEnter(door);
   door.CheckEvents();
@@ -138,19 +124,18 @@ void MarigoldMain(Door& door) {
   r.ansiCapable = -1;
   r.ansiOn = -1;
   double showMode = 0;
-  TallyResult tally;
+  TallyUpdate tally;
   try {
     showMode = ReadShowMode(door);
     door.CheckEvents();
     if (IsExcluded(door)) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
     door.CheckEvents();
-    const LockWait wait{.pause = [&door](std::int64_t ms) { PauseForTallyLock(door, ms); },
-                        .nowMs = [&door] { return door.io.clock.NowMs(); }};
-    tally = PrepareTally(door.PathFor("MARI!.USR"), TallyKey(r.userName), wait);
+    tally = PrepareTally(door, door.PathFor("MARI!.USR"), TallyKey(r.userName));
   } catch (const AppFailure& failure) {
     FailOnOwnFile(door, failure);
   }
-  door.CheckEvents();
+  // No check point runs until the new tally is in place, so that nothing ends the door with
+  // the call counted but not written.
   if (tally.outcome != TallyOutcome::kCounted) {
     // The file is kept as it is and the caller leaves quietly; the sysop is told why.
     SysopLine(door, TallyNotice(tally));

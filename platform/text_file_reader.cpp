@@ -32,17 +32,25 @@ TextFileReader::TextFileReader(const std::filesystem::path& path, const TextRead
     : path_(path), options_(options) {
   options_.chunkBytes = std::max<std::size_t>(options_.chunkBytes, 1);
   struct stat st {};
-  fd_ = OpenRegularFile(path, O_RDONLY, &st);
+  owned_ = OpenRegularFile(path, O_RDONLY, &st);
+  fd_ = owned_.Get();
   if (static_cast<std::uintmax_t>(st.st_size) > options_.maxBytes) ThrowErrno(EFBIG, path_);
   // Not filled in advance: a small file touches only the memory its bytes take.
+  buffer_ = std::make_unique_for_overwrite<char[]>(options_.chunkBytes);
+}
+
+TextFileReader::TextFileReader(int fd, const std::filesystem::path& path, const struct stat& opened,
+                               const TextReadOptions& options)
+    : path_(path), options_(options), fd_(fd) {
+  options_.chunkBytes = std::max<std::size_t>(options_.chunkBytes, 1);
+  if (static_cast<std::uintmax_t>(opened.st_size) > options_.maxBytes) ThrowErrno(EFBIG, path_);
   buffer_ = std::make_unique_for_overwrite<char[]>(options_.chunkBytes);
 }
 
 std::string_view TextFileReader::Next() {
   if (ended_) return {};
   for (;;) {
-    const ssize_t n =
-        ::pread(fd_.Get(), buffer_.get(), options_.chunkBytes, static_cast<off_t>(offset_));
+    const ssize_t n = ::pread(fd_, buffer_.get(), options_.chunkBytes, static_cast<off_t>(offset_));
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, path_);

@@ -31,6 +31,11 @@ struct TextReadOptions {
 class TextFileReader {
  public:
   explicit TextFileReader(const std::filesystem::path& path, const TextReadOptions& options = {});
+  // The text of a regular file the caller has open (`fd`, whose status `opened` the caller
+  // just took): read through that descriptor, which stays the caller's and is never closed
+  // here (a file read under a lock the caller holds). `path` names it in failures.
+  TextFileReader(int fd, const std::filesystem::path& path, const struct stat& opened,
+                 const TextReadOptions& options = {});
 
   // The next bytes of the text, at most chunkBytes of them; empty once the text has ended (at
   // the end of the file or at a Ctrl-Z, which is not part of the text), and from then on. The
@@ -45,7 +50,8 @@ class TextFileReader {
  private:
   std::filesystem::path path_;
   TextReadOptions options_;
-  FileDescriptor fd_;
+  FileDescriptor owned_;  // the file this reader opened itself
+  int fd_ = -1;           // the descriptor read through
   std::unique_ptr<char[]> buffer_;
   std::uint64_t offset_ = 0;  // of the next read, from the file's start
   bool ended_ = false;

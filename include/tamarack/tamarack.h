@@ -8,6 +8,7 @@
 #include "tamarack/base/values.h"
 #include "tamarack/core/carrier_watch.h"
 #include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_files.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/core/run_real_door.h"
 #include "tamarack/display/colour.h"

@@ -124,6 +124,12 @@ void CheckTimeLimits(Door& door, Long& reference) {
              [&](LocationScope&) { Watch(door, reference); });
 }
 
+void CheckTimeLeft(Door& door) {
+  KitRoutine(door, Module::kCore, loc::kTimeLimits, [&](LocationScope&) {
+    if (MinutesLeft(door) < 2) EndTimeUsedUp(door);
+  });
+}
+
 void CarrierCheck(Door& door) {
   KitRoutine(door, Module::kCore, loc::kCarrierLost, [&](LocationScope&) {
     // Raised for output the caller has not taken: wait for the caller, unless the carrier goes.
