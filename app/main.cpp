@@ -7,5 +7,7 @@ int main(int argc, char** argv) {
                                {.program = "marigold",
                                 .version = "1.10",
                                 .summary = "Marigold!, a BBS door: counts each caller's visits "
-                                           "and shows them a screen on the sysop's schedule."});
+                                           "and shows them a screen on the sysop's schedule.",
+                                // The tally may be a link to one shared by door directories.
+                                .sandbox = {.writable = {"MARI!.USR"}}});
 }

@@ -19,14 +19,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Marigold! maintainers <marigold@localhost>"
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME marigold)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION comm)
-# The programs' shared libraries (ncursesw, tinfo, libtelnet, libc, libstdc++) as
+# The programs' shared libraries (ncursesw, tinfo, libtelnet, libseccomp, libc, libstdc++) as
 # dpkg-shlibdeps finds them when they are linked dynamically; listed by hand where it is missing.
 find_program(TAMARACK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TAMARACK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
-      "libc6, libgcc-s1, libstdc++6, libncursesw6, libtinfo6, libtelnet2")
+      "libc6, libgcc-s1, libstdc++6, libncursesw6, libtinfo6, libtelnet2, libseccomp2")
 endif()
 # Static programs (TAMARACK_STATIC_PROGRAMS) need no shared library, so dpkg-shlibdeps finds
 # nothing; what glibc may still load at run time (an NSS module other than files and dns for a
@@ -44,6 +44,7 @@ endif()
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtamarack-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # What a door built on the kit needs to find and link it.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libncurses-dev, libtelnet-dev, pkgconf | pkg-config")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "libncurses-dev, libtelnet-dev, libseccomp-dev, pkgconf | pkg-config")
 
 include(CPack)

@@ -1,6 +1,7 @@
 // Start-up and configuration.
 #include "tamarack/core/door_start.h"
 
+#include "kit/core/confinement.h"
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
 #include "tamarack/base/command_line.h"
@@ -140,6 +141,8 @@ void SetFieldsEveryRunSets(Door& door) {
 void DoorStart(Door& door) {
   KitRoutine(door, Module::kCore, loc::kDoorStart,
              [&](LocationScope& scope) { StartUp(door, scope); });
+  // The configuration, the drop file and the line are open: the door's sandbox from here on.
+  ConfineDoor(door);
 }
 
 }  // namespace tamarack
