@@ -1,8 +1,9 @@
 // Dropping root for the user TAMARACK_USER names.
 #include "platform/privileges.h"
 
+#include "platform/files.h"
+
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tamarack::platform {
@@ -34,27 +36,27 @@ struct Target {
   std::string home;
 };
 
-std::optional<Target> FromPasswd(const passwd* entry) {
-  if (entry == nullptr) return std::nullopt;
-  return Target{entry->pw_uid, entry->pw_gid, entry->pw_name, entry->pw_dir};
+// The account database as the door sees it: /etc/passwd itself (a statically linked door
+// cannot load the C library's other account modules safely).
+std::string PasswdText() {
+  try {
+    return ReadFileBytes("/etc/passwd");
+  } catch (...) {
+    return {};
+  }
+}
+
+std::optional<Target> FromEntry(const std::optional<PasswdEntry>& entry) {
+  if (!entry) return std::nullopt;
+  return Target{entry->uid, entry->gid, entry->name, entry->home};
 }
 
 std::optional<Target> ByName(const std::string& name) {
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-  passwd entry{};
-  passwd* found = nullptr;
-  getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
-  return FromPasswd(found);
+  return FromEntry(FindPasswdEntry(PasswdText(), name));
 }
 
 std::optional<Target> ById(uid_t uid) {
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-  passwd entry{};
-  passwd* found = nullptr;
-  getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-  return FromPasswd(found);
+  return FromEntry(FindPasswdEntry(PasswdText(), uid));
 }
 
 std::optional<uid_t> Number(const std::string& text) {
@@ -124,6 +126,32 @@ std::string Become(const Target& target) {
 }
 
 }  // namespace
+
+std::optional<PasswdEntry> FindPasswdEntry(std::string_view text,
+                                           std::variant<std::string_view, uid_t> who) {
+  // name:password:uid:gid:comment:home:shell, one account a line.
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    std::string_view fields[7];
+    std::size_t count = 0;
+    for (bool more = true; more && count < 7; ++count) {
+      const std::size_t colon = line.find(':');
+      fields[count] = line.substr(0, colon);
+      more = colon != std::string_view::npos;
+      if (more) line.remove_prefix(colon + 1);
+    }
+    if (count < 6 || fields[0].empty()) continue;  // not an account line
+    const std::optional<uid_t> uid = Number(std::string(fields[2]));
+    const std::optional<uid_t> gid = Number(std::string(fields[3]));
+    if (!uid || !gid) continue;
+    const bool match = std::holds_alternative<uid_t>(who) ? *uid == std::get<uid_t>(who)
+                                                          : fields[0] == std::get<0>(who);
+    if (match) return PasswdEntry{std::string(fields[0]), *uid, *gid, std::string(fields[5])};
+  }
+  return std::nullopt;
+}
 
 PrivilegePlan PlanPrivileges(bool startedAsRoot, const std::optional<std::string>& user,
                              bool localRun) {

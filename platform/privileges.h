@@ -3,8 +3,12 @@
 // otherwise refuses the call.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 namespace tamarack::platform {
 
@@ -25,14 +29,28 @@ struct PrivilegePlan {
 PrivilegePlan PlanPrivileges(bool startedAsRoot, const std::optional<std::string>& user,
                              bool localRun);
 
+// One account of the system's account database.
+struct PasswdEntry {
+  std::string name;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string home;
+};
+
+// The account named `who` (a name, or a user id) in `text`, /etc/passwd's lines (pure; the
+// first match, as the C library takes it).
+std::optional<PasswdEntry> FindPasswdEntry(std::string_view text,
+                                           std::variant<std::string_view, uid_t> who);
+
 // How the door's identity was settled.
 struct PrivilegeOutcome {
   bool refused = false;  // no call may run: `message` says why
   std::string message;   // the refusal, or one warning line for the door log; empty for none
 };
 
-// Settles this process's identity by the plan for its own user and TAMARACK_USER (a user name,
-// a number, or "." for the owner of the current directory, the door's): it becomes that user
+// Settles this process's identity by the plan for its own user and TAMARACK_USER (a user name
+// of /etc/passwd, a number, or "." for the owner of the current directory, the door's): it
+// becomes that user
 // and its group, with no supplementary groups, for good (real, effective and saved ids), and
 // HOME, USER and LOGNAME name it. A user that cannot be found or become is a refusal; a user
 // that resolves to root runs as root on purpose, with the warning.
