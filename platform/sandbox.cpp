@@ -162,6 +162,9 @@ bool FilterSystemCalls() {
   if (filter == nullptr) return false;
   const std::uint32_t refuse = SCMP_ACT_ERRNO(EPERM);
   bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 1) == 0;
+  // A binary tree of system call numbers rather than a list: the kernel tries the filter on
+  // every number when it is loaded, which takes it a fraction of the time.
+  (void)seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
   for (const char* name : kRefused) {
     if (kSanitizerRuntime && std::string_view(name) == "ptrace") continue;
     const int number = seccomp_syscall_resolve_name(name);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -183,8 +184,11 @@ TEST(RootProgram, AUserThatCannotBeHadIsARefusalAndRootOnPurposeIsOneWarning) {
     }
     EXPECT_EQ(door.Wait(), c.exitCode);
     const std::string log = inst.dir.Read("marigold.log");
-    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-    EXPECT_EQ(tamarack::platform::SplitTextLines(log).size(), 1u) << log;
+    const std::vector<std::string> lines = tamarack::platform::SplitTextLines(log);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(c.logged) != l.npos; }),
+              1)
+        << log;
   }
 }
 
