@@ -8,6 +8,10 @@ int main(int argc, char** argv) {
                                 .version = "1.10",
                                 .summary = "Marigold!, a BBS door: counts each caller's visits "
                                            "and shows them a screen on the sysop's schedule.",
+                                .manual = "marigold(1)",
+                                .docs = "the recipes per board in the documentation\n"
+                                        "(/usr/share/doc/marigold/boards/README.md when "
+                                        "installed from the package)",
                                 // The tally may be a link to one shared by door directories.
                                 .sandbox = {.writable = {"MARI!.USR"}}});
 }

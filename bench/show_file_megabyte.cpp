@@ -1,6 +1,6 @@
 // ShowFile on a 1 MiB screen file: one that places its own text (sent in one piece, also with
-// other read chunk sizes) and an ordinary one of 10,485 lines shown page by page, to a caller
-// on fakes.
+// other read chunk sizes, and in PC line and block characters, and the same picture saved in
+// UTF-8) and an ordinary one of 10,485 lines shown page by page, to a caller on fakes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/input/show_file_chunks.h"
+#include "platform/screen/cp437.h"
 #include "tamarack/input/show_file.h"
 #include "tests/support/fake_services.h"
 
@@ -40,6 +41,21 @@ struct Screens {
     for (int i = 0; i < kLines; ++i) {
       art << line;
       text << line;
+    }
+    // Half of each line in blocks and shades: PC bytes, and their glyphs in UTF-8.
+    std::string pcLine = std::string(49, 'x'), utf8Line = pcLine;
+    for (int i = 0; i < 49; ++i) {
+      const auto code = static_cast<std::uint8_t>("\xDB\xB2\xB1\xB0"[i % 4]);
+      pcLine += static_cast<char>(code);
+      utf8Line += tamarack::platform::Cp437ToUtf8(code);
+    }
+    std::ofstream pc(dir / "PCART.ANS", std::ios::binary),
+        utf8(dir / "UTF8ART.ANS", std::ios::binary);
+    pc << "\x1B[s";
+    utf8 << "\x1B[s";
+    for (int i = 0; i < kLines; ++i) {
+      pc << pcLine << "\r\n";
+      utf8 << utf8Line << "\r\n";
     }
   }
   ~Screens() {
@@ -77,6 +93,21 @@ BENCHMARK(BM_ShowFileMegabyteInOnePieceByChunk)
     ->RangeMultiplier(4)
     ->Range(4 << 10, 1 << 20)
     ->Unit(benchmark::kMillisecond);
+
+// A megabyte of PC line and block characters, and the same picture saved in UTF-8 (shown as
+// the same PC bytes); the bytes counted are the PC bytes.
+void BM_ShowFileMegabyteArt(benchmark::State& state, const char* file) {
+  Screens screens;
+  for (auto _ : state) {
+    BenchDoor b(screens.dir);
+    std::string name = file;
+    ShowFile(b.door, name, 0, 0);
+    benchmark::DoNotOptimize(b.line.sent.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kLines * 100);
+}
+BENCHMARK_CAPTURE(BM_ShowFileMegabyteArt, Pc, "PCART.ANS")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowFileMegabyteArt, Utf8, "UTF8ART.ANS")->Unit(benchmark::kMillisecond);
 
 void BM_ShowFileMegabytePaged(benchmark::State& state) {
   Screens screens;

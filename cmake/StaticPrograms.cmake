@@ -4,11 +4,11 @@
 # may never use: the dynamic loader's work and pages are gone. The kit's libraries, the installed package
 # and every other program (tests, benchmarks, examples) link as before.
 #
-# It is on unless it cannot work: not with TAMARACK_SANITIZE (the sanitizers' runtimes are shared
-# libraries), and not when this machine cannot link statically (the static archives missing, a
-# compiler or linker flag that refuses -static): then the programs link dynamically and a
-# status message says why. Included by the top CMakeLists.txt after pkg_check_modules and
-# find_package(Threads), before the folders.
+# It is on unless it cannot work: not with TAMARACK_SANITIZE or TAMARACK_FUZZ (the sanitizers'
+# runtimes are shared libraries), and not when this machine cannot link statically (the static
+# archives missing, a compiler or linker flag that refuses -static): then the programs link
+# dynamically and a status message says why. Included by the top CMakeLists.txt after
+# pkg_check_modules and find_package(Threads), before the folders.
 #
 # How, the first of these whose test program links and runs here (peak RSS of a door run):
 # 1. a static PIE with packed relative relocations (RELR), by lld, its functions in the order of
@@ -133,8 +133,8 @@ function(tamarack_static_decide)
     return()
   endif()
   set(why "")
-  if(TAMARACK_SANITIZE)
-    set(why "TAMARACK_SANITIZE is on (the sanitizers' runtimes are shared libraries)")
+  if(TAMARACK_SANITIZE OR TAMARACK_FUZZ)
+    set(why "the sanitizers are on (their runtimes are shared libraries)")
   elseif(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(why "only GCC and Clang on Linux are known to link them")
   else()

@@ -87,23 +87,26 @@ const std::string& PathResolver::Listing(const fs::path& dir) {
 
 fs::path PathResolver::Component(const fs::path& parent, const std::string& part,
                                  const std::string& given) {
+  const auto spelled = spellings_.find(given);
+  const std::string* spelling =
+      spelled != spellings_.end() && spelled->second != part ? &spelled->second : nullptr;
+  // Found under the spelling in force: another spelling of the same name may find another file.
   std::string key = parent.native();
   key.push_back('\0');
   key += part;
+  if (spelling != nullptr) {
+    key.push_back('\0');
+    key += *spelling;
+  }
   if (const auto known = components_.find(key); known != components_.end()) return known->second;
 
   const fs::path exact = parent / part;
   const fs::path dir = parent.empty() ? fs::path(".") : parent;
-  const auto spelled = spellings_.find(given);
-  const std::string* spelling =
-      spelled != spellings_.end() && spelled->second != part ? &spelled->second : nullptr;
-  // Exact case first, then the sysop's spelling: asked of the file system unless the directory
-  // is listed already.
-  bool exactMissing = false;
+  // The sysop's spelling first, then the name as asked for: asked of the file system unless
+  // the directory is listed already. A file of another letter case never wins over either.
   bool spellingMissing = spelling == nullptr;
+  bool exactMissing = false;
   if (!listings_.contains(dir.native())) {
-    exactMissing = !lister_->Exists(exact);
-    if (!exactMissing) return components_.emplace(std::move(key), exact).first->second;
     if (spelling != nullptr) {
       fs::path asSpelled = parent / *spelling;
       if (lister_->Exists(asSpelled)) {
@@ -111,33 +114,38 @@ fs::path PathResolver::Component(const fs::path& parent, const std::string& part
       }
       spellingMissing = true;
     }
+    exactMissing = !lister_->Exists(exact);
+    if (!exactMissing) return components_.emplace(std::move(key), exact).first->second;
   }
-  // The listing decides: the entry as written where it exists, else the one spelled so, else
+  // The listing decides: the entry spelled so where it exists, else the one as written, else
   // the first entry equal to it without regard to case.
   const std::string& entries = Listing(dir);
-  std::string_view firstMatch, spelledMatch;
-  bool exactFound = false;
+  std::string_view spelledMatch, exactMatch, firstMatch;
   for (std::size_t at = 0; at < entries.size();) {
     const std::size_t end = entries.find('\0', at);
     const std::string_view name(entries.data() + at + 1, end - at - 1);
     const bool mayBeLink = entries[at] == kMayBeLink;
     at = end + 1;
-    if (!exactMissing && name == part && (!mayBeLink || lister_->Exists(exact))) {
-      exactFound = true;
+    if (!spellingMissing && name == *spelling && (!mayBeLink || lister_->Exists(dir / name))) {
+      spelledMatch = name;
       break;
     }
-    if (!spellingMissing && spelledMatch.empty() && name == *spelling &&
-        (!mayBeLink || lister_->Exists(dir / name))) {
-      spelledMatch = name;
+    if (!exactMissing && exactMatch.empty() && name == part &&
+        (!mayBeLink || lister_->Exists(exact))) {
+      exactMatch = name;
+      if (spellingMissing) break;
     }
     if (firstMatch.empty() && SameIgnoringCase(name, part)) firstMatch = name;
   }
-  if (!spelledMatch.empty()) firstMatch = spelledMatch;
-  // Nothing on disk: the name as the sysop wrote it, so that a message about it can be pasted.
-  fs::path found = exactFound            ? exact
-                   : !firstMatch.empty() ? dir / firstMatch
-                   : spelling != nullptr ? parent / *spelling
-                                         : exact;
+  fs::path found = exact;
+  if (!spelledMatch.empty()) {
+    found = dir / spelledMatch;
+  } else if (exactMatch.empty() && !firstMatch.empty()) {
+    found = dir / firstMatch;
+  } else if (exactMatch.empty() && spelling != nullptr) {
+    // Nothing on disk: the name as the sysop wrote it, so that a message about it can be pasted.
+    found = parent / *spelling;
+  }
   return components_.emplace(std::move(key), std::move(found)).first->second;
 }
 

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -38,16 +39,34 @@ bool Blank(std::string_view s) {
 
 }  // namespace
 
+std::vector<std::string> ArgumentWords(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::string_view(argv[i]).starts_with(kLineWord)) words.emplace_back(argv[i]);
+  }
+  return words;
+}
+
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
   bool first = true;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]).starts_with(kLineWord)) continue;
+  for (const std::string& word : ArgumentWords(argc, argv)) {
     if (!first) tail += ' ';
-    tail += argv[i];
+    tail += word;
     first = false;
   }
   return tail;
+}
+
+std::vector<std::string> System::Arguments() {
+  std::vector<std::string> words;
+  const std::string line = CommandLine();
+  for (std::size_t start = 0; start < line.size();) {
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    if (end > start) words.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
 }
 
 std::optional<std::string> LineWord(int argc, char** argv) {

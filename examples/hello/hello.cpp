@@ -2,6 +2,7 @@
 // goodbye, writing the drop file back for the BBS.
 #include <string>
 
+#include "tamarack/base/timekeeping.h"
 #include "tamarack/core/door_exit.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/core/run_real_door.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     tamarack::PrintAt(door, "Welcome to `" + door.record.bbsName + "`.",
                       {.fg = 7, .row = 7, .col = 10});
     tamarack::PrintAt(
-        door, "You have }" + std::to_string(door.record.minutesLeftNow) + "} minutes left today.",
+        door, "You have }" + std::to_string(tamarack::MinutesLeft(door)) + "} minutes left today.",
         {.fg = 7, .row = 8, .col = 10});
     tamarack::PressEnter(door);
     tamarack::DoorExit(door, tamarack::Ending::kFarewell);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "tamarack/base/values.h"
+
 namespace tamarack {
 namespace {
 // 18 ticks of the 1193180/65536 Hz timer, in milliseconds.
@@ -64,6 +66,15 @@ bool WaitSecondsOrKey(Door& door, int n) {
   return !door.io.keyboard.ReadKey().empty();
 }
 
+Int MinuteOfTime(std::string_view hhmm) {
+  return RoundToInt(NumericValue(hhmm.substr(0, 2)) * 60 + NumericValue(Right(hhmm, 2)));
+}
+
+void SetCallStartFrom(CallRecord& r, std::string_view timeOfDay) {
+  r.callStartTime = std::string(timeOfDay.substr(0, 5));
+  r.callStartMinute = MinuteOfTime(r.callStartTime);
+}
+
 void UpdateTimeAccounting(CallRecord& r, int minuteOfDay) {
   long clock = minuteOfDay;
   if (r.doorStartMinute > clock) clock += 1440;  // past midnight since the door started
@@ -74,6 +85,15 @@ void UpdateTimeAccounting(CallRecord& r, int minuteOfDay) {
   r.minutesUsed = SaturatedInt(used);
   const long left = static_cast<long>(r.minutesLeft) - r.timeAdjust - r.minutesInDoor;
   r.minutesLeftNow = SaturatedInt(left > 0 ? left : 0);
+}
+
+void UpdateTimeAccounting(Door& door) {
+  UpdateTimeAccounting(door.record, MinuteOfDay(door));
+}
+
+Int MinutesLeft(Door& door) {
+  UpdateTimeAccounting(door);
+  return door.record.minutesLeftNow;
 }
 
 }  // namespace tamarack

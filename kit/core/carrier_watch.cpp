@@ -105,7 +105,7 @@ bool AwaitCaller(Door& door) {
   door.Present();
   for (std::size_t unsent = line.Unsent(); unsent > 0;) {
     if (line.CarrierLost()) return false;
-    UpdateTimeAccounting(r, MinuteOfDay(door));
+    UpdateTimeAccounting(door);
     long idle = SecondsSince(door, takenAt);
     if (r.lastKeySeconds >= 1) idle = std::min(idle, SecondsSince(door, r.lastKeySeconds));
     if (idle >= KeyboardTimeout(r)) EndIdleCall(door);

@@ -50,7 +50,7 @@ void ConfineDoor(Door& door) {
 
 void RefuseCall(Door& door, std::string_view reason) {
   // The door log's place is beside the configuration the command line names.
-  door.kit.configSpelling = ParseCommandLine(door.io.system.CommandLine()).configSpelling;
+  door.kit.configSpelling = ParseCommandLine(door.io.system.Arguments()).configSpelling;
   door.io.screen.Bell();
   door.io.screen.ClearArea();
   door.io.screen.NewLine();

@@ -68,7 +68,8 @@ void HangUp(Door& door) {
   if (ending == Ending::kHangUp) r.hangUpRequested = 1;
   // What the caller is still to see goes before the drop file is written.
   door.io.line.SendHeld();
-  // The drop file back to the BBS.
+  // The drop file back to the BBS, with the minutes used and left as of now.
+  UpdateTimeAccounting(door);
   if (WriteDropFile(door) == DropFileWrite::kUnknownType) {
     platform::TextScreen& screen = door.io.screen;
     screen.Bell();

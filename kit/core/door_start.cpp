@@ -1,6 +1,8 @@
 // Start-up and configuration.
 #include "tamarack/core/door_start.h"
 
+#include <algorithm>
+
 #include "kit/core/confinement.h"
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
@@ -31,9 +33,7 @@ void SetLocalRunValues(Door& door) {
   r.localMode = 1;
   r.nodeNumber = 1;
   r.localDisplay = -1;
-  r.callStartTime = TimeText(door).substr(0, 5);
-  r.callStartMinute = RoundToInt(NumericValue(r.callStartTime.substr(0, 2)) * 60 +
-                                 NumericValue(r.callStartTime.substr(3, 2)));
+  SetCallStartFrom(r, TimeText(door));
   const std::string date = DateText(door);  // MM-DD-YYYY
   r.lastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
   r.connectRate = "LOCAL";
@@ -42,9 +42,30 @@ void SetLocalRunValues(Door& door) {
   r.ansiOn = -1;
 }
 
+// Whether a path has a name the dispatch recognises.
+bool HasDropFileName(const std::string& path) {
+  const std::string upper = UpperAscii(Trim(path));
+  const auto formats = DropFileFormats();
+  return std::any_of(formats.begin(), formats.end(),
+                     [&](const DropFileFormat& format) { return NameMatches(format.test, upper); });
+}
+
 void LocalMessage(Door& door, std::string_view text) {
   door.io.screen.Print(text);
   door.io.screen.NewLine();
+}
+
+// A drop file the reader did not find, on the local screen before its failure is reported; a
+// key ends the 3-second wait.
+void ShowMissingDropFile(Door& door) {
+  platform::TextScreen& screen = door.io.screen;
+  screen.ClearArea();
+  screen.Bell();
+  screen.SetColour(12, 0);
+  screen.SetCursor(19, 20);
+  screen.Print("Error reading System File!!");
+  screen.NewLine();
+  WaitSecondsOrKey(door, 3);
 }
 
 void StartUp(Door& door, LocationScope& scope) {
@@ -61,18 +82,7 @@ void StartUp(Door& door, LocationScope& scope) {
   }
   SetFieldsEveryRunSets(door);
   // The command line: the IRQ option, the configuration path, a local run.
-  const CommandLineParts command = ParseCommandLine(door.io.system.CommandLine());
-  door.kit.commandLine = command.text;
-  door.kit.configPath = command.configPath;
-  door.NoteSpelling(command.configSpelling);
-  door.kit.configSpelling = command.configSpelling;
-  door.kit.localRun = command.local;
-  door.kit.dropFileArgument = command.dropFilePath;
-  if (command.irq == IrqOption::kEnvironment) {
-    r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
-  } else if (command.irq == IrqOption::kGiven) {
-    r.comIrq = IntValue(command.irqText);
-  }
+  const CommandLineParts command = TakeCommandLine(door, door.io.system.Arguments());
   if (command.local) {
     SetLocalRunValues(door);
   } else {
@@ -121,11 +131,45 @@ void StartUp(Door& door, LocationScope& scope) {
   }
   door.io.system.NoteLineOpened();
   door.io.line.Open(platform::LineSettings{r.comPort, r.comIrq, 8, 0, 0, 2});
+  // What the line told the sysop on standard error (a line that cannot be used, a handle not
+  // taken) is in the door log and on the local screen too; the caller sees none of it. A line
+  // that cannot be used ends the call at the first check, as a lost carrier: a sysop watching
+  // gets a moment to read why first.
+  const std::vector<std::string> notices = door.io.line.TakeNotices();
+  for (const std::string& notice : notices) {
+    Log(door, notice);
+    LocalMessage(door, notice);
+  }
+  if (!notices.empty() && door.io.line.CarrierLost() && door.io.system.ShellAvailable()) {
+    WaitSecondsOrKey(door, 3);
+  }
   door.io.line.Event().Install([&door] { CarrierCheck(door); });
   door.io.line.Event().Enable();
 }
 
 }  // namespace
+
+CommandLineParts TakeCommandLine(Door& door, std::span<const std::string> words) {
+  CommandLineParts command = ParseCommandLine(words);
+  door.kit.commandLine = command.text;
+  door.kit.configPath = command.configPath;
+  door.NoteSpelling(command.configSpelling);
+  door.kit.configSpelling = command.configSpelling;
+  door.kit.localRun = command.local;
+  // Boards pass other things there too (a node number "3" or "-N3"): only a word with a drop
+  // file's name counts. One that names no file is a missing drop file, never a reason to read
+  // line 1's, which on a board serving every node from one configuration is another node's.
+  const std::string& word = command.secondWord;
+  door.kit.dropFileArgument.clear();
+  if (!word.empty() && HasDropFileName(word)) door.kit.dropFileArgument = word;
+  CallRecord& r = door.record;
+  if (command.irq == IrqOption::kEnvironment) {
+    r.comIrq = IntValue(door.io.system.GetEnv("IRQ").value_or(""));
+  } else if (command.irq == IrqOption::kGiven) {
+    r.comIrq = IntValue(command.irqText);
+  }
+  return command;
+}
 
 void SetFieldsEveryRunSets(Door& door) {
   CallRecord& r = door.record;
@@ -139,8 +183,14 @@ void SetFieldsEveryRunSets(Door& door) {
 }
 
 void DoorStart(Door& door) {
-  KitRoutine(door, Module::kCore, loc::kDoorStart,
-             [&](LocationScope& scope) { StartUp(door, scope); });
+  KitRoutine(door, Module::kCore, loc::kDoorStart, [&](LocationScope& scope) {
+    try {
+      StartUp(door, scope);
+    } catch (const MissingDropFile&) {
+      ShowMissingDropFile(door);
+      throw;  // to the report, at the reader's location
+    }
+  });
   // The configuration, the drop file and the line are open: the door's sandbox from here on.
   ConfineDoor(door);
 }

@@ -63,33 +63,55 @@ void PrintDoorUsage(std::ostream& out, const RealDoorOptions& options) {
   out << "\nWhat goes wrong is never shown to the caller: it is on the local screen, one line a\n"
       << "problem in " << options.program << ".log beside CONFIG (the current directory without\n"
       << "one) and in the system log, and run-time errors in TAMRAK.ERR.\n";
-  out << "\nSee " << options.program << "(1), and the recipes per board in the documentation\n"
-      << "(/usr/share/doc/marigold/boards/README.md when installed from the package).\n";
+  if (!options.help.empty()) {
+    out << '\n' << options.help;
+    if (options.help.back() != '\n') out << '\n';
+  }
+  if (!options.manual.empty() || !options.docs.empty()) {
+    out << "\nSee " << options.manual
+        << (options.manual.empty() || options.docs.empty() ? "" : ", and ") << options.docs
+        << ".\n";
+  }
 }
 
 int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
                 const RealDoorOptions& options) {
-  if (argc == 2) {
-    const std::string_view word = argv[1];
+  // The options: --help and --version wherever they stand (-h only alone, a board may pass
+  // short words of its own), --line= for the platform. Any other word starting with "--" is a
+  // mistake on the sysop's command line: one usage line and exit 2, before any file is
+  // touched. The word is not repeated: it may hold a path, and stderr may be the caller's line.
+  bool help = argc == 2 && std::string_view(argv[1]) == "-h";
+  bool version = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (!word.starts_with("--") || word.starts_with("--line=")) continue;
+    help |= word == "--help";
+    version |= word == "--version";
+    if (word != "--help" && word != "--version") {
+      const std::string usage = std::string(options.program) +
+                                ": unknown option; usage: " + std::string(options.program) +
+                                " CONFIG [DROPFILE] [/IRQ] [--line=LINE] | LOCAL | --help\n";
+      std::fputs(usage.c_str(), stderr);
+      return 2;
+    }
+  }
+  if (help || version) {
     // Through a string to stdio: the standard streams would be built at every start of the
     // door for these two words alone.
-    const bool help = word == "--help" || word == "-h";
-    if (help || word == "--version") {
-      std::ostringstream text;
-      if (help) {
-        PrintDoorUsage(text, options);
-      } else {
-        text << options.program << (options.version.empty() ? "" : " ") << options.version
-             << " (Tamarack door kit " << kKitVersion << ")\n";
-      }
-      std::fputs(text.str().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+    std::ostringstream text;
+    if (help) {
+      PrintDoorUsage(text, options);
+    } else {
+      text << options.program << (options.version.empty() ? "" : " ") << options.version
+           << " (Tamarack door kit " << kKitVersion << ")\n";
     }
+    std::fputs(text.str().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   // First the signal handlers: a hang-up from here on, however early, ends a call through its
   // ordinary path; a local run has no line to lose and ends at once. LOCAL on the command line
   // says so now; a drop file that makes the run local says so in start-up (NoteLocalRun).
-  const bool local = ParseCommandLine(platform::CommandTail(argc, argv)).local;
+  const bool local = ParseCommandLine(platform::ArgumentWords(argc, argv)).local;
   platform::signals::Install(!local);
   platform::RealPlatform p(argc, argv, local);
   Door door(Services{p.clock, p.screen, p.console, *p.view, *p.keyboard, *p.line, p.system});

@@ -97,11 +97,6 @@ std::string TimesOnField(Int timesOn) {
   return digits + ' ';
 }
 
-bool IsPcboard(const CallRecord& r) {
-  return r.dropFileType == ToInt(DropFileType::kPcboardSys) ||
-         r.dropFileType == ToInt(DropFileType::kUsersSys);
-}
-
 BarRows StatusRows(const CallRecord& r, Long securityAtStart, std::string_view timeOfDay) {
   BarRows bar;
   NodeField(bar, r.nodeNumber);
@@ -120,7 +115,7 @@ BarRows StatusRows(const CallRecord& r, Long securityAtStart, std::string_view t
   bar.Text(r.doorName);
   bar.Text(r.doorVersion);
   MinutesField(bar, kBarRow, r.minutesUsed);
-  if (IsPcboard(r)) {
+  if (IsPcboardFormat(r.dropFileType)) {
     bar.Locate(kBarRow, 74);
     bar.Colour(16, 7);
     bar.Text(r.sysopFlag);
@@ -150,7 +145,7 @@ BarRows StatusRows(const CallRecord& r, Long securityAtStart, std::string_view t
 BarRows HelpRows(const CallRecord& r) {
   BarRows bar;
   NodeField(bar, r.nodeNumber);
-  bar.Text(IsPcboard(r) ? kPcboardKeys : kOtherKeys);
+  bar.Text(IsPcboardFormat(r.dropFileType) ? kPcboardKeys : kOtherKeys);
   bar.Locate(kBarRow + 1, 1);
   bar.Text(kToggleKeys);
   const auto flag = [&](int col, Int on) {
@@ -183,7 +178,7 @@ void DrawBar(Door& door, const BarRows& bar) {
 void StatusBar(Door& door) {
   KitRoutine(door, Module::kDisplay, loc::kStatusBarTime, [&](LocationScope& scope) {
     CallRecord& r = door.record;
-    UpdateTimeAccounting(r, MinuteOfDay(door));
+    UpdateTimeAccounting(door);
     if (r.localDisplay != -1) return;
     scope.Pass(loc::kStatusBarDraw);
     r.helpLineShown = 0;

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
+#include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 
 namespace tamarack {
@@ -129,7 +130,7 @@ void ParseCallinfo(CallRecord& r, std::string_view bytes, const ReadContext&) {
   r.ansiOn = r.graphicsMode == "COLOR" ? -1 : 0;
   r.userIsSysop = r.userRecord == 1 ? 1 : 0;
   r.callStartTime = Trim(LeftOf(r.callStartText, 5));
-  r.callStartMinute = CallMinuteOf(r.callStartTime);
+  r.callStartMinute = MinuteOfTime(r.callStartTime);
   r.lastCallDate = std::string(LeftOf(r.lastCallDateText, 8));
   for (char& c : r.lastCallDate) {
     if (c == '/') c = '-';

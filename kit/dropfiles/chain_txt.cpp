@@ -4,6 +4,7 @@
 #include "kit/dropfiles/common.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
+#include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 
 namespace tamarack {

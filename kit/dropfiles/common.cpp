@@ -14,50 +14,11 @@ namespace tamarack {
 void CheckDropFile(Door& door, std::string_view path, int locus) {
   const std::filesystem::path found = door.PathFor(path);
   if (platform::FileExists(found)) return;
-  platform::TextScreen& screen = door.io.screen;
-  screen.ClearArea();
-  screen.Bell();
-  screen.SetColour(12, 0);
-  screen.SetCursor(19, 20);
-  screen.Print("Error reading System File!!");
-  screen.NewLine();
-  WaitSecondsOrKey(door, 3);
-  throw RunTimeFailure(err::kFileNotFound, "drop file not found: " + found.string(), locus);
+  throw MissingDropFile(err::kFileNotFound, "drop file not found: " + found.string(), locus);
 }
 
 bool NamesACaller(std::string_view name) {
   return name.find_first_not_of(" 0123456789") != std::string_view::npos;
-}
-
-void CheckCallerName(Door& door, const DropFileFormat& format) {
-  const std::string name = Trim(door.record.userName);
-  if (NamesACaller(name)) return;
-  const CallerNamePlace& place = format.callerName;
-  const std::string where(place.where);
-  const std::string path = door.PathFor(door.record.dropFilePath).lexically_normal().string();
-  std::string why;
-  if (!name.empty()) {
-    why = where + (place.several ? " hold \"" : " holds \"") + name + "\", a number, not a name";
-  } else {
-    // A text file shorter than the name's line says so; a file gone meanwhile does not matter.
-    std::size_t lines = std::string::npos;
-    if (place.firstLine > 0) {
-      try {
-        lines = platform::SplitTextLines(platform::ReadFileBytes(path)).size();
-      } catch (const std::exception&) {
-      }
-    }
-    if (lines == 0) {
-      why = "the file is empty";
-    } else if (lines < static_cast<std::size_t>(place.firstLine)) {
-      why = "the file ends at line " + Decimal(static_cast<long long>(lines)) + ", before " + where;
-    } else {
-      why = where + (place.several ? " are empty" : " is empty");
-    }
-  }
-  throw RunTimeFailure(
-      err::kInputPastEnd,
-      std::string(format.name) + " gives no caller name: " + why + " (" + path + ")", place.locus);
 }
 
 std::vector<std::string> ReadLineTable(Door& door, std::string_view path, int count, bool trim) {
@@ -169,19 +130,6 @@ std::string_view LeftOf(std::string_view text, std::size_t n) {
 std::string_view MidOf(std::string_view text, std::size_t start, std::size_t n) {
   if (start < 1 || start > text.size()) return {};
   return text.substr(start - 1, n);
-}
-
-Int CallMinuteOf(std::string_view time) {
-  return RoundToInt(NumericValue(LeftOf(time, 2)) * 60 + NumericValue(Right(time, 2)));
-}
-
-void SetCallStartFromClock(Door& door) {
-  SetCallStartFrom(door.record, TimeText(door));
-}
-
-void SetCallStartFrom(CallRecord& r, std::string_view timeOfDay) {
-  r.callStartTime = std::string(LeftOf(timeOfDay, 5));
-  r.callStartMinute = CallMinuteOf(r.callStartTime);
 }
 
 }  // namespace tamarack

@@ -8,27 +8,20 @@
 #include <variant>
 #include <vector>
 
-#include "kit/dropfiles/formats.h"
+#include "kit/dropfiles/dispatch.h"
 #include "tamarack/base/door.h"
+#include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
 
 namespace tamarack {
 
-// Returns when a file of `path` exists (whatever its letter case on disk); otherwise shows
-// "Error reading System File!!" on the local screen, waits 3 seconds (a key ends the wait)
-// and raises a run-time failure 53 at `locus`.
+// Returns when a file of `path` exists (whatever its letter case on disk); otherwise raises
+// MissingDropFile, a run-time failure 53 at `locus` naming the file as looked for.
 void CheckDropFile(Door& door, std::string_view path, int locus);
 
 // Whether `name` names a caller: something besides blanks and digits (a number where the name
 // belongs is another format's line, a count or a flag, never a caller).
 bool NamesACaller(std::string_view name);
-
-// Start-up's check once `format`'s reader has filled the record: the drop file must give the
-// caller's name. When it does not (an empty or short file, another format's content), raises a
-// run-time failure 62 at the reader's location code whose text names the format, the place of
-// the name and the file as found on disk, e.g. "DOOR.SYS gives no caller name: line 10 is
-// empty (/srv/bbs/node9/door.sys)".
-void CheckCallerName(Door& door, const DropFileFormat& format);
 
 // Lines 1..count of a text drop file (entry 0 unused, missing lines empty), each trimmed of
 // blanks at both ends when `trim`.
@@ -119,13 +112,5 @@ std::vector<std::string> LinesFor(const CallRecord& record, std::span<const Line
 // BASIC's LEFT$ and MID$ (1-based start), safe for any length.
 std::string_view LeftOf(std::string_view text, std::size_t n);
 std::string_view MidOf(std::string_view text, std::size_t start, std::size_t n);
-
-// Minutes after midnight of a call time "HH:MM": its first two characters as hours, its last
-// two as minutes.
-Int CallMinuteOf(std::string_view time);
-// callStartTime and callStartMinute from the time of day.
-void SetCallStartFromClock(Door& door);
-// The same from a time of day "HH:MM:SS".
-void SetCallStartFrom(CallRecord& r, std::string_view timeOfDay);
 
 }  // namespace tamarack

@@ -5,6 +5,7 @@
 
 #include "kit/dropfiles/common.h"
 #include "tamarack/base/locations.h"
+#include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 
 namespace tamarack {
@@ -61,6 +62,11 @@ Door32Connection ParseDoor32Sys(CallRecord& r, std::string_view bytes, const Rea
     r.comPort = static_cast<Int>(connection.handle);
   }
   r.userName = t[7].empty() ? t[6] : t[7];
+  // The first and last names as the formats that hold them apart give them: the name's first
+  // word (the whole of a one-word handle) and what follows it.
+  const std::size_t blank = r.userName.find(' ');
+  r.userFirstName = r.userName.substr(0, blank);
+  r.userLastName = blank == std::string::npos ? Text() : TrimLeft(r.userName.substr(blank + 1));
   r.userIsSysop = r.userRecord == 1 ? 1 : 0;
   r.minutesLeft = WrittenByWwiv(r.boardName) ? RoundToInt(static_cast<double>(LongValue(t[9]) / 60))
                                              : IntValue(t[9]);

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
+#include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 
 namespace tamarack {
@@ -155,7 +156,7 @@ void ParseDoorSys(CallRecord& r, std::string_view bytes, const ReadContext& at) 
                    std::string(Right(date, 2));
   r.ansiOn = r.graphicsMode == "GR" ? -1 : 0;
   r.userIsSysop = r.userRecord == 1 ? 1 : 0;
-  r.callStartMinute = CallMinuteOf(r.callStartTime);
+  r.callStartMinute = MinuteOfTime(r.callStartTime);
   if (r.callStartTime.empty()) SetCallStartFrom(r, at.time);
 }
 

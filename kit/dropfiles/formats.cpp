@@ -48,41 +48,41 @@ using T = DropFileType;
 using W = NameTest::Where;
 
 // clang-format off
-// One row per format: type, name, name test, test location; reader, writer, hang-up exit code,
-// PCBoard's; where the caller's name is (the readers' tables), the reader's location code.
+// One row per format: type, name, name test, test location; reader, writer, hang-up exit code;
+// where the caller's name is (the readers' tables), the reader's location code.
 constexpr DropFileFormat kFormats[] = {
     {T::kPcboardSys, "PCBOARD.SYS",  {"PCBOARD.SYS"},           loc::kTestPcboardSys,
-     Read<ReadPcboardSys>,         Write<WritePcboardSys>,         kHangUpExitCode, true,
+     Read<ReadPcboardSys>,         Write<WritePcboardSys>,         kHangUpExitCode,
      {"bytes 85 to 109", true, 0, loc::kReadPcboardSys}},
     {T::kUsersSys,   "USERS.SYS",    {"USERS.SYS"},             loc::kTestUsersSys,
-     Read<ReadUsersSys>,           Write<WriteUsersSys>,           kHangUpExitCode, true,
+     Read<ReadUsersSys>,           Write<WriteUsersSys>,           kHangUpExitCode,
      {"bytes 41 to 66", true, 0, loc::kReadUsersSys}},
     {T::kDoorSys,    "DOOR.SYS",     {"DOOR.SYS"},              loc::kTestDoorSys,
-     Read<ReadDoorSys>,            Write<WriteDoorSys>,            kHangUpExitCode, false,
+     Read<ReadDoorSys>,            Write<WriteDoorSys>,            kHangUpExitCode,
      {"line 10", false, 10, loc::kReadDoorSys}},
     {T::kCallinfo,   "CALLINFO.BBS", {"CALLINFO.BBS"},          loc::kTestCallinfo,
-     Read<ReadCallinfo>,           Write<WriteCallinfo>,           1,               false,
+     Read<ReadCallinfo>,           Write<WriteCallinfo>,           1,
      {"line 1", false, 1, loc::kReadCallinfo}},
     {T::kChainTxt,   "CHAIN.TXT",    {"CHAIN.TXT"},             loc::kTestChainTxt,
-     Read<ReadChainTxt>,           nullptr,                        kHangUpExitCode, false,
+     Read<ReadChainTxt>,           nullptr,                        kHangUpExitCode,
      {"line 3", false, 3, loc::kReadChainTxt}},
     {T::kDorinfo,    "DORINFOx.DEF", {"DORINFO", W::kInLast12}, loc::kTestDorinfo,
-     Read<ReadDorinfo>,            Write<WriteDorinfo>,            kHangUpExitCode, false,
+     Read<ReadDorinfo>,            Write<WriteDorinfo>,            kHangUpExitCode,
      {"lines 7 and 8", true, 7, loc::kReadDorinfo}},
     {T::kSfdoors,    "SFDOORS.DAT",  {"SFDOORS.DAT"},           loc::kTestSfdoors,
-     Read<ReadSfdoors>,            Write<WriteSfdoors>,            kHangUpExitCode, false,
+     Read<ReadSfdoors>,            Write<WriteSfdoors>,            kHangUpExitCode,
      {"line 2", false, 2, loc::kReadSfdoors}},
     {T::kUserinfo,   "USERINFO.DAT", {"USERINFO.DAT"},          loc::kTestUserinfo,
-     Read<ReadUserinfoAndDoorSys>, Write<WriteUserinfoAndDoorSys>, 1,               false,
+     Read<ReadUserinfoAndDoorSys>, Write<WriteUserinfoAndDoorSys>, 1,
      {"line 1", false, 1, loc::kReadUserinfo}},
     {T::kGtuser,     "GTUSER.BBS",   {"GTUSER.BBS"},            loc::kTestGtuser,
-     Read<ReadGtuserConfigured>,   nullptr,                        kHangUpExitCode, false,
+     Read<ReadGtuserConfigured>,   nullptr,                        kHangUpExitCode,
      {"words 2 and 3 of line 1", true, 1, loc::kReadGtuser}},
     {T::kTribbs,     "TRIBBS.SYS",   {"TRIBBS.SYS"},            loc::kTestTribbs,
-     Read<ReadTribbs>,             Write<WriteTribbs>,             kHangUpExitCode, false,
+     Read<ReadTribbs>,             Write<WriteTribbs>,             kHangUpExitCode,
      {"line 2", false, 2, loc::kReadTribbs}},
     {T::kDoor32Sys,  "DOOR32.SYS",   {"DOOR32.SYS"},            loc::kTestDoor32Sys,
-     Read<ReadDoor32Sys>,          nullptr,                        kHangUpExitCode, false,
+     Read<ReadDoor32Sys>,          nullptr,                        kHangUpExitCode,
      {"lines 6 and 7", true, 6, loc::kReadDoor32Sys}},
 };
 // clang-format on
@@ -120,11 +120,6 @@ const DropFileFormat* FormatOf(Int type) {
 int HangUpExitCode(Int type) {
   const DropFileFormat* f = FormatOf(type);
   return f != nullptr ? f->hangUpExitCode : kHangUpExitCode;
-}
-
-bool IsPcboardFormat(Int type) {
-  const DropFileFormat* f = FormatOf(type);
-  return f != nullptr && f->pcboard;
 }
 
 }  // namespace tamarack

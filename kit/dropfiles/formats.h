@@ -1,6 +1,6 @@
 // The drop-file formats: one row each (formats.cpp) saying how the dispatch recognises the file
-// by its path, which reader and writer it has, what the hang-up exit returns and whether it is
-// one of PCBoard's. Adding a format is a row there plus its reader and writer files.
+// by its path, which reader and writer it has and what the hang-up exit returns. Adding a
+// format is a row there plus its reader and writer files.
 #pragma once
 
 #include <span>
@@ -52,7 +52,6 @@ struct DropFileFormat {
   FormatReader read;
   FormatWriter write;  // nullptr: never written back
   int hangUpExitCode;  // what the door returns to the BBS after the hang-up exit
-  bool pcboard;        // PCBoard's: the sysop flag (Alt-X, Alt-N) and its place on the bar
   CallerNamePlace callerName;
 };
 
@@ -63,7 +62,5 @@ std::span<const DropFileFormat> DropFileFormats();
 const DropFileFormat* FormatOf(Int type);
 // The hang-up exit's code for a type (kHangUpExitCode when the type is unknown).
 int HangUpExitCode(Int type);
-// Whether the type is PCBOARD.SYS or USERS.SYS.
-bool IsPcboardFormat(Int type);
 
 }  // namespace tamarack

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
+#include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 
 namespace tamarack {
@@ -72,7 +73,7 @@ void ParseGtuser(CallRecord& r, std::string_view bytes, const ReadContext& at) {
   r.lastCallDate = field(7);
 
   r.callStartTime = std::string(Right(line, 5));
-  r.callStartMinute = CallMinuteOf(r.callStartTime);
+  r.callStartMinute = MinuteOfTime(r.callStartTime);
   // Minutes since the call began; a call that began before midnight counts across it.
   int elapsed = at.minuteOfDay - r.callStartMinute;
   if (elapsed < 0) elapsed += 1440;

@@ -3,8 +3,8 @@
 #include "kit/dropfiles/pcboard.h"
 
 #include "kit/dropfiles/common.h"
-#include "kit/dropfiles/formats.h"
 #include "kit/dropfiles/pcboard_io.h"
+#include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/kit_files.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"

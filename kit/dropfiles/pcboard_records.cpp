@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "kit/dropfiles/byte_order.h"
-#include "kit/dropfiles/formats.h"
 #include "kit/dropfiles/pcboard.h"
+#include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/values.h"
 
 namespace tamarack {

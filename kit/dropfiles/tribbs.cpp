@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
+#include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 
 namespace tamarack {

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
+#include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 
 namespace tamarack {
@@ -54,7 +55,7 @@ std::string DoorSysBesideUserinfo(std::string_view userinfoPath) {
 void ParseUserinfo(CallRecord& r, std::string_view bytes, const ReadContext&) {
   ApplyLines(r, LineTableOf(bytes, kLines, true), kRead);
   r.callStartTime = Trim(LeftOf(r.callStartText, 5));
-  r.callStartMinute = CallMinuteOf(r.callStartTime);
+  r.callStartMinute = MinuteOfTime(r.callStartTime);
 }
 
 std::string UserinfoBytes(const CallRecord& r) {

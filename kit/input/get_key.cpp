@@ -51,10 +51,12 @@ bool Inert(int c) {
 }
 
 // The escape sequences of the caller's terminal: ESC [ parameters final (Delete's ESC [ 3 ~,
-// Home, function keys...) and ESC O final. Their bytes are dropped, so none of them is typed;
-// in cursor-key mode a plain cursor key gives its letter from kCursorWords. A byte that cannot
-// go on with a sequence ends it and counts as itself (ESC x types x, ESC CR is an Enter); so
-// does the byte after an ESC that comes kSequenceGapMs or more later.
+// Home, function keys, a terminal's reports...), ESC O parameters final (the parameters of
+// older xterms' modified keys), however long, and the Linux console's ESC [ [ letter. Their bytes
+// are dropped, so none of them is typed; in cursor-key mode a plain cursor key gives its letter
+// from kCursorWords. An ESC inside a sequence ends it and starts the next one. Any other byte that
+// cannot go on with a sequence ends it and counts as itself (ESC x types x, ESC CR is an Enter); so
+// does a byte that comes kSequenceGapMs or more after the one before it.
 class CallerEscapes {
  public:
   // What a dropped byte counts as: a byte that changes nothing.
@@ -65,45 +67,57 @@ class CallerEscapes {
     const std::int64_t now = clock.NowMs();
     if (state_ != State::kGround && now - lastMs_ >= kSequenceGapMs) state_ = State::kGround;
     lastMs_ = now;
+    if (c == kEsc) {
+      // ESC ESC too: the second one may start a sequence.
+      state_ = State::kEscape;
+      return kDropped;
+    }
     switch (state_) {
       case State::kGround:
-        if (c == kEsc) state_ = State::kEscape;
         return c;
       case State::kEscape:
-        if (c == kEsc) return kDropped;  // ESC ESC: the second one may start a sequence
         state_ = State::kGround;
         if (c == '[' || c == 'O') {
           state_ = c == '[' ? State::kCsi : State::kSs3;
-          length_ = 0;
+          parameters_ = false;
           return kDropped;
         }
         return c;
       case State::kCsi:
-        if (c >= 0x20 && c <= 0x3F && length_ < kMaxSequence) {
-          ++length_;  // parameters and intermediates
+        if (c >= 0x20 && c <= 0x3F) {  // parameters and intermediates
+          parameters_ = true;
           return kDropped;
         }
-        [[fallthrough]];
-      case State::kSs3:
-        state_ = State::kGround;
-        if (c < 0x40 || c > 0x7E) return c;
-        for (const CursorWord& w : kCursorWords) {
-          if (cursorKeys && length_ == 0 && c == w.ansiFinal) return w.code;
+        if (c == '[' && !parameters_) {  // the Linux console's function keys: ESC [ [ letter
+          state_ = State::kLinuxKey;
+          parameters_ = true;
+          return kDropped;
         }
-        return kDropped;
+        break;
+      case State::kSs3:
+        if (c >= 0x30 && c <= 0x3F) {  // parameters
+          parameters_ = true;
+          return kDropped;
+        }
+        break;
+      case State::kLinuxKey:
+        break;
     }
-    return c;
+    state_ = State::kGround;
+    if (c < 0x40 || c > 0x7E) return c;
+    for (const CursorWord& w : kCursorWords) {
+      if (cursorKeys && !parameters_ && c == w.ansiFinal) return w.code;
+    }
+    return kDropped;
   }
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3 };
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxKey };
   // A terminal sends a sequence in one piece: a pause this long ends it.
   static constexpr std::int64_t kSequenceGapMs = 1000;
-  // Parameter bytes a sequence may have before it is taken as no sequence at all.
-  static constexpr int kMaxSequence = 16;
 
   State state_ = State::kGround;
-  int length_ = 0;  // parameter and intermediate bytes so far (kCsi)
+  bool parameters_ = false;  // the sequence has parameter or intermediate bytes
   std::int64_t lastMs_ = 0;
 };
 

@@ -3,14 +3,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "kit/input/show_file_chunks.h"
 #include "platform/files.h"
+#include "platform/screen/cp437.h"
 #include "platform/text_file_reader.h"
+#include "tamarack/base/door_log.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/kit_files.h"
 #include "tamarack/base/locations.h"
@@ -155,41 +159,168 @@ class ScreenFile {
   int after_ = loc::kShowFileRead;
 };
 
+// How the file's text is read into the PC character set.
+enum class Encoding {
+  kPc,         // the PC's own bytes (or ASCII throughout): shown exactly as they are
+  kUtf8,       // UTF-8 throughout, with characters of two or more bytes: converted
+  kUndecided,  // ASCII as far as the first pass read (it stopped early)
+};
+
+// Whether a text given in pieces is UTF-8 for the PC screen to be converted from: the whole
+// text well-formed UTF-8 with at least one character of two or more bytes. A PC file is
+// practically never that: a run of two line or block characters (the "══" of a box, "██")
+// is already malformed UTF-8, and so is an accented letter after a blank.
+class Utf8Survey {
+ public:
+  void Feed(std::string_view text) {
+    if (decoder_.Malformed() == 0) decoder_.Scan(text);
+  }
+  // Malformed: not UTF-8, whatever follows.
+  bool Refuted() const { return decoder_.Malformed() > 0; }
+  // Only the rest of the text can tell: so far it is well-formed and more than ASCII.
+  bool NeedsTheRest() const {
+    return decoder_.Malformed() == 0 && (decoder_.MultiByte() > 0 || decoder_.Pending());
+  }
+  // The verdict on what was fed, the whole text when `ended`.
+  Encoding Verdict(bool ended) {
+    if (!ended) return decoder_.Malformed() > 0 ? Encoding::kPc : Encoding::kUndecided;
+    decoder_.End();
+    return decoder_.Malformed() == 0 && decoder_.MultiByte() > 0 ? Encoding::kUtf8 : Encoding::kPc;
+  }
+
+ private:
+  platform::Utf8Decoder decoder_;
+};
+
 // What the first pass finds out.
 struct Survey {
   bool cursorControl = false;
   int lines = 0;  // exact up to kTextRows
+  Encoding encoding = Encoding::kPc;
 };
 
 // The first pass: the whole text is looked at for a cursor-control sequence before the first
-// byte goes out. It stops early once a sequence is found and enough lines are counted.
+// byte goes out. It stops early once a sequence is found, enough lines are counted and what
+// was read is ASCII only or not UTF-8 (else only the rest can tell whether it is UTF-8).
 Survey SurveyText(ScreenFile& file) {
   CursorControlScan scan;
   LineCount count;
+  Utf8Survey utf8;
   bool cursorControl = false;
-  while (!cursorControl || !count.Enough()) {
+  bool ended = false;
+  while (!cursorControl || !count.Enough() || utf8.NeedsTheRest()) {
     const std::string_view chunk = file.NextChunk();
-    if (chunk.empty()) break;
+    if (chunk.empty()) {
+      ended = true;
+      break;
+    }
     if (!cursorControl) cursorControl = scan.Feed(chunk);
     count.Feed(chunk);
+    utf8.Feed(chunk);
   }
-  return {cursorControl, count.Lines()};
+  return {cursorControl, count.Lines(), utf8.Verdict(ended)};
 }
 
-// Appends `text` without its CRs and LFs.
+// The text as the PC screen shows it: the file's own bytes, or its UTF-8 converted. A text
+// the first pass left undecided is decided (by `decide`, a pass over the whole) at its first
+// byte above ASCII, since until then it is the same either way.
+class PcText {
+ public:
+  PcText(Encoding encoding, std::function<Encoding()> decide)
+      : encoding_(encoding), decide_(std::move(decide)) {}
+
+  // The next piece of the text as PC bytes: true when they are in `out` (converted), false
+  // when they are the piece itself. A character cut at the end of a piece is completed by the
+  // next; `last` ends the text.
+  bool Convert(std::string_view piece, bool last, std::string& out) {
+    if (encoding_ == Encoding::kUndecided && platform::AsciiPrefix(piece) < piece.size()) {
+      encoding_ = decide_();
+    }
+    if (encoding_ != Encoding::kUtf8) return false;
+    converted_ = true;
+    out.clear();
+    converter_.Feed(piece, out);
+    if (last) converter_.Finish(out);
+    return true;
+  }
+  // Whether any of the text was converted, and how many of its characters the PC lacks.
+  bool Converted() const { return converted_; }
+  std::size_t Replaced() const { return converter_.Replaced(); }
+
+ private:
+  Encoding encoding_;
+  std::function<Encoding()> decide_;
+  platform::Utf8ToPc converter_;
+  bool converted_ = false;
+};
+
+// Appends `text` without its CRs and LFs: the runs between them, found a line end at a time.
 void AppendWithoutLineEnds(std::string_view text, std::string& out) {
-  const std::size_t start = out.size();
-  out.resize(start + text.size());
-  const auto end = std::remove_copy_if(text.begin(), text.end(),
-                                       out.begin() + static_cast<std::ptrdiff_t>(start),
-                                       [](char c) { return c == '\r' || c == '\n'; });
-  out.resize(static_cast<std::size_t>(end - out.begin()));
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const auto next = [end](const char* from, char c) {
+    const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
+  };
+  const char* cr = next(at, '\r');
+  const char* lf = next(at, '\n');
+  for (;;) {
+    const char* stop = std::min(cr, lf);
+    out.append(at, stop);
+    if (stop == end) return;
+    at = stop + 1;
+    if (stop == cr) {
+      cr = next(at, '\r');
+    } else {
+      lf = next(at, '\n');
+    }
+  }
 }
 
-void NotFound(Door& door) {
+// The path as the sysop can paste it: from the root, with the names as found or as written.
+std::string SysopPath(const fs::path& path) {
+  std::error_code ec;
+  const fs::path whole = fs::absolute(path, ec);
+  return (ec ? path : whole).lexically_normal().string();
+}
+
+// One line on the local screen only, on the cursor's row from column 1, the cursor left where
+// it is: the end of `text` when it is wider than the screen (a path's end names the file).
+void LocalNote(Door& door, std::string_view text) {
+  std::string pc;
+  platform::Utf8ToPc converter;  // a path's UTF-8 names drawn as the PC can
+  converter.Feed(text, pc);
+  converter.Finish(pc);
+  if (pc.size() > static_cast<std::size_t>(platform::kScreenCols)) {
+    pc = "..." + pc.substr(pc.size() - (platform::kScreenCols - 3));
+  }
+  platform::TextScreen& screen = door.Local().screen;
+  const std::uint8_t attr = platform::PackAttribute(14, 0);
+  int col = 1;
+  for (const char c : pc) {
+    screen.Put(screen.CursorRow(), col++, {static_cast<std::uint8_t>(c), attr});
+  }
+}
+
+// The caller and the local screen are told as ever; the sysop also learns which file it was,
+// in the door log and on the local screen.
+void NotFound(Door& door, const fs::path& path) {
   NewLines(door, 1);
   PrintAt(door, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+  const std::string note = "file to show not found: " + SysopPath(path);
+  TellSysop(door, note);
+  LocalNote(door, note);
   WaitSeconds(door, 2);
+}
+
+// The sysop learns that a UTF-8 file was converted, and what the PC lacked.
+void NoteConverted(Door& door, const fs::path& path, const PcText& text) {
+  std::string note = SysopPath(path) + ": UTF-8 text, shown in the PC character set (CP437)";
+  if (text.Replaced() > 0) {
+    note += "; " + std::to_string(text.Replaced()) +
+            " characters the PC lacks shown as \"?\" or a plain form";
+  }
+  Log(door, note);
 }
 
 void Prepare(Door& door, int displayMode) {
@@ -204,17 +335,19 @@ void Prepare(Door& door, int displayMode) {
 // Ctrl-Z with every CR and LF taken out, and a NUL after it for the caller. It goes out chunk
 // by chunk as the second pass reads it, each chunk to the caller first, so that the local
 // screen is drawn while the line carries it.
-void ShowCursorControlFile(Door& door, ScreenFile& file, int lines) {
+void ShowCursorControlFile(Door& door, ScreenFile& file, int lines, PcText& text) {
   CallRecord& r = door.record;
   const LocalOutput local = door.Local();
   const bool remote = r.localMode == 0;
-  std::string piece;  // one chunk without its line ends
+  std::string piece;      // one chunk without its line ends
+  std::string converted;  // that piece converted, for UTF-8
   std::string_view chunk = file.NextChunk();
   for (bool last = false; !last;) {
     piece.clear();
     AppendWithoutLineEnds(chunk, piece);
     chunk = file.NextChunk();  // read ahead: the last piece carries the NUL
     last = chunk.empty();
+    if (text.Convert(piece, last, converted)) piece.swap(converted);
     if (remote) {
       if (last) piece.push_back('\0');
       if (!piece.empty()) door.io.line.Transmit(piece);
@@ -227,11 +360,13 @@ void ShowCursorControlFile(Door& door, ScreenFile& file, int lines) {
   r.cursorRow = static_cast<Int>(std::clamp(lines, 1, kTextRows));
 }
 
-void ShowOrdinaryFile(Door& door, ScreenFile& file, int displayMode) {
+void ShowOrdinaryFile(Door& door, ScreenFile& file, int displayMode, PcText& text) {
   CallRecord& r = door.record;
   int page = 1;
-  std::string out;  // one line with its ending for the caller, for each line in turn
-  for (std::string_view line; file.NextLine(line);) {
+  std::string out;        // one line with its ending for the caller, for each line in turn
+  std::string converted;  // one line converted, for UTF-8
+  for (std::string_view read; file.NextLine(read);) {
+    const std::string_view line = text.Convert(read, true, converted) ? converted : read;
     if (displayMode == kModePrintAt) {
       // PrintAt serves the caller even while it leaves the local screen out.
       PrintAt(door, line, 15, 0, 0, 0, r.cursorRow, r.cursorCol, 0, 0, 0);
@@ -263,7 +398,7 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
   fileName = Trim(fileName);
   const std::filesystem::path path = door.PathFor(fileName);
   if (fileName.empty() || !platform::FileExists(path)) {
-    NotFound(door);
+    NotFound(door, path);
     return;
   }
   Prepare(door, displayMode);
@@ -273,11 +408,25 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
   ScreenFile file(path, scope, chunkBytes);
   const Survey survey = SurveyText(file);
   file.Rewind();
+  // Left undecided by the first pass: the whole text is read once more, from its start.
+  PcText text(survey.encoding, [&] {
+    ScreenFile again(path, scope, chunkBytes);
+    Utf8Survey utf8;
+    bool ended = false;
+    while (!ended && !utf8.Refuted()) {
+      const std::string_view chunk = again.NextChunk();
+      ended = chunk.empty();
+      utf8.Feed(chunk);
+    }
+    scope.Pass(loc::kShowFileSend);
+    return utf8.Verdict(ended);
+  });
   if (survey.cursorControl) {
-    ShowCursorControlFile(door, file, survey.lines);
+    ShowCursorControlFile(door, file, survey.lines, text);
   } else {
-    ShowOrdinaryFile(door, file, displayMode);
+    ShowOrdinaryFile(door, file, displayMode, text);
   }
+  if (text.Converted()) NoteConverted(door, path, text);
   door.CheckEvents();
   if (pauseAtEnd == 1) PressEnter(door);
 }

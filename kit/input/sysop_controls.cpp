@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/dropfiles/formats.h"
+#include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/door_exit.h"
@@ -64,12 +64,9 @@ void ShowCredit(Door& door) {
   screen.SetCursor(door.record.cursorRow, door.record.cursorCol);
 }
 
-// "HH:MM" of the clock and its minute of the day.
+// "HH:MM" of the clock.
 std::string ClockHoursMinutes(Door& door) {
   return TimeText(door).substr(0, 5);
-}
-int MinuteOf(const std::string& hhmm) {
-  return IntValue(hhmm.substr(0, 2)) * 60 + IntValue(hhmm.substr(3, 2));
 }
 
 // What a shell or a chat interrupts: the screen and the caller's place in a half-typed line.
@@ -274,7 +271,7 @@ void SysopChat(Door& door) {
   const std::string ended = ClockHoursMinutes(door);
   PrintAt(door, "Sysop CHAT ended at " + ended, {.newline = true});
   // The chat's minutes go back to the caller; a chat across midnight counts on past it.
-  int minutes = MinuteOf(ended) - MinuteOf(started);
+  int minutes = MinuteOfTime(ended) - MinuteOfTime(started);
   if (minutes < 0) minutes += 1440;
   r.timeAdjust = RoundToInt(static_cast<double>(r.timeAdjust) - minutes);
   StatusBar(door);

@@ -1,7 +1,11 @@
-// PC character set (code page 437) to Unicode, and a plain ASCII stand-in for each code.
+// PC character set (code page 437) to Unicode and back, a plain ASCII stand-in for each code,
+// and UTF-8 text read into the PC character set.
 #include "platform/screen/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
 
 namespace tamarack::platform {
 namespace {
@@ -77,6 +81,67 @@ constexpr std::array<Utf8Glyph, 256> kUtf8 = [] {
   return table;
 }();
 
+// Each glyph's code, for the way back, by the glyph's page of 256 characters: every glyph is
+// in pages 00-26h. 0 is no code (code 0 shows the blank that 32 is).
+constexpr std::size_t kGlyphPages = 0x27;
+constexpr auto kByGlyph = [] {
+  std::array<std::array<std::uint8_t, 256>, kGlyphPages> table{};
+  for (std::size_t code = 1; code < 256; ++code) {
+    std::uint8_t& slot = table.at(kGlyphs[code] >> 8)[kGlyphs[code] & 0xFF];
+    if (slot != 0) throw "two codes show one glyph";  // not a constant: the build fails
+    slot = static_cast<std::uint8_t>(code);
+  }
+  return table;
+}();
+
+// The code 1-255 whose glyph `u` is.
+std::optional<std::uint8_t> CodeOfGlyph(char32_t u) {
+  if ((u >> 8) >= kGlyphPages) return std::nullopt;
+  const std::uint8_t code = kByGlyph[u >> 8][u & 0xFF];
+  if (code == 0) return std::nullopt;
+  return code;
+}
+
+// Codes whose byte the door's line or console acts on, or that ends a text file, so a byte of
+// them cannot stand for its glyph: BEL, BS, TAB, LF, FF, CR, Ctrl-Z, ESC.
+constexpr std::uint8_t kActedOn[] = {7, 8, 9, 10, 12, 13, 26, 27};
+constexpr auto kIsActedOn = [] {
+  std::array<bool, 256> table{};
+  for (const std::uint8_t code : kActedOn) table[code] = true;
+  return table;
+}();
+
+// Typographic characters editors put in for plain ones, which the PC lacks.
+constexpr std::pair<char32_t, char> kPlainForms[] = {
+    {0x2010, '-'}, {0x2011, '-'},  {0x2012, '-'},  {0x2013, '-'},  {0x2014, '-'},
+    {0x2015, '-'}, {0x2018, '\''}, {0x2019, '\''}, {0x201A, '\''}, {0x201B, '\''},
+    {0x201C, '"'}, {0x201D, '"'},  {0x201E, '"'},  {0x2032, '\''}, {0x2033, '"'},
+};
+
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+// The lead bytes of UTF-8 (RFC 3629): how many continuation bytes follow, the lead's own
+// bits, and the range the first continuation byte must be in, which rules out overlong forms,
+// surrogates and what lies past U+10FFFF. 80-C1 and F5-FF start nothing.
+struct Lead {
+  std::uint8_t first, last, continuation, bits, low, high;
+};
+constexpr Lead kLeads[] = {
+    {0xC2, 0xDF, 1, 0x1F, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0x0F, 0xA0, 0xBF},
+    {0xE1, 0xEC, 2, 0x0F, 0x80, 0xBF}, {0xED, 0xED, 2, 0x0F, 0x80, 0x9F},
+    {0xEE, 0xEF, 2, 0x0F, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x07, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x07, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x07, 0x80, 0x8F},
+};
+// Each byte's row of kLeads, or none (-1).
+constexpr auto kLeadOf = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (std::size_t i = 0; i < std::size(kLeads); ++i) {
+    for (int b = kLeads[i].first; b <= kLeads[i].last; ++b) table[b] = static_cast<std::int8_t>(i);
+  }
+  return table;
+}();
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t code) {
@@ -90,10 +155,17 @@ char Cp437ToAscii(std::uint8_t code) {
 std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<std::uint8_t>(u);
   // Codes 1-31 and 127 are control characters when typed; only 128-255 are looked up.
-  for (int code = 128; code < 256; ++code) {
-    if (kGlyphs[code] == u) return static_cast<std::uint8_t>(code);
-  }
-  return std::nullopt;
+  const auto code = CodeOfGlyph(u);
+  if (!code || *code < 128) return std::nullopt;
+  return code;
+}
+
+std::optional<std::uint8_t> GlyphToCp437(char32_t u) {
+  if (u >= 0x20 && u < 0x7F) return static_cast<std::uint8_t>(u);
+  if (u < 0x80) return std::nullopt;
+  const auto code = CodeOfGlyph(u);
+  if (!code || kIsActedOn[*code]) return std::nullopt;
+  return code;
 }
 
 std::string_view Cp437ToUtf8(std::uint8_t code) {
@@ -116,6 +188,156 @@ void AppendUtf8(std::string& out, char32_t u) {
     out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (u & 0x3F));
   }
+}
+
+std::size_t AsciiPrefix(std::string_view text) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t at = 0;
+  for (; at + 32 <= text.size(); at += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, text.data() + at, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) break;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
+
+std::optional<char32_t> Utf8Decoder::Push(std::uint8_t byte) {
+  if (needed_ > 0) {
+    if (byte >= low_ && byte <= high_) {
+      code_ = (code_ << 6) | (byte & 0x3Fu);
+      low_ = 0x80;
+      high_ = 0xBF;
+      if (--needed_ > 0) return std::nullopt;
+      ++multiByte_;
+      return code_;
+    }
+    needed_ = 0;  // cut short: what was gathered is dropped, and this byte starts afresh
+    ++malformed_;
+  }
+  if (byte < 0x80) return byte;
+  const int row = kLeadOf[byte];
+  if (row < 0) {
+    ++malformed_;
+    return std::nullopt;
+  }
+  const Lead& lead = kLeads[row];
+  needed_ = lead.continuation;
+  code_ = byte & lead.bits;
+  low_ = lead.low;
+  high_ = lead.high;
+  return std::nullopt;
+}
+
+void Utf8Decoder::End() {
+  if (needed_ == 0) return;
+  needed_ = 0;
+  ++malformed_;
+}
+
+template <typename Ascii, typename Each>
+void Utf8Decoder::Run(std::string_view text, Ascii&& ascii, Each&& each) {
+  // Push's state in locals for the loop.
+  char32_t code = code_;
+  std::uint8_t needed = needed_, low = low_, high = high_;
+  std::size_t malformed = malformed_, multiByte = multiByte_;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const auto byte = static_cast<std::uint8_t>(*at);
+    if (needed == 0) {
+      if (byte < 0x80) {
+        const std::size_t run =
+            AsciiPrefix(std::string_view(at, static_cast<std::size_t>(end - at)));
+        ascii(at, run);
+        at += run;
+        continue;
+      }
+      ++at;
+      const int row = kLeadOf[byte];
+      if (row < 0) {
+        ++malformed;
+        each(kMalformedMark);
+        continue;
+      }
+      needed = kLeads[row].continuation;
+      code = byte & kLeads[row].bits;
+      low = kLeads[row].low;
+      high = kLeads[row].high;
+      continue;
+    }
+    if (byte < low || byte > high) {
+      needed = 0;  // cut short: this byte starts afresh
+      ++malformed;
+      each(kMalformedMark);
+      continue;
+    }
+    ++at;
+    code = (code << 6) | (byte & 0x3Fu);
+    low = 0x80;
+    high = 0xBF;
+    if (--needed == 0) {
+      ++multiByte;
+      each(code);
+    }
+  }
+  code_ = code;
+  needed_ = needed;
+  low_ = low;
+  high_ = high;
+  malformed_ = malformed;
+  multiByte_ = multiByte;
+}
+
+void Utf8Decoder::Scan(std::string_view text) {
+  Run(
+      text, [](const char*, std::size_t) {}, [](char32_t) {});
+}
+
+void Utf8ToPc::Feed(std::string_view utf8, std::string& out) {
+  out.reserve(out.size() + utf8.size());  // never more bytes than came in
+  decoder_.Run(
+      utf8,
+      [&](const char* ascii, std::size_t n) { out.append(ascii, n); },  // the same in PC bytes
+      [&](char32_t u) {
+        if (u == Utf8Decoder::kMalformedMark) {
+          PutMalformed(out);
+        } else {
+          Put(u, out);
+        }
+      });
+}
+
+void Utf8ToPc::Finish(std::string& out) {
+  const std::size_t malformed = decoder_.Malformed();
+  decoder_.End();
+  if (decoder_.Malformed() != malformed) PutMalformed(out);
+}
+
+// A character of two or more bytes (ASCII goes by runs).
+void Utf8ToPc::Put(char32_t u, std::string& out) {
+  if (const auto code = GlyphToCp437(u)) {
+    out += static_cast<char>(*code);
+    return;
+  }
+  if (u == kByteOrderMark) return;
+  ++replaced_;
+  if (const auto code = CodeOfGlyph(u)) {  // the glyph of a code that cannot stand for it
+    out += Cp437ToAscii(*code);
+    return;
+  }
+  for (const auto& [typographic, plain] : kPlainForms) {
+    if (typographic == u) {
+      out += plain;
+      return;
+    }
+  }
+  out += '?';
+}
+
+void Utf8ToPc::PutMalformed(std::string& out) {
+  ++replaced_;
+  out += '?';
 }
 
 }  // namespace tamarack::platform

@@ -66,6 +66,11 @@ KeyDecode None(std::size_t used) {
   return {KeyMatch::kNone, used, {}};
 }
 
+// The last byte of a control sequence.
+bool IsFinal(char c) {
+  return c >= 0x40 && c <= 0x7E;
+}
+
 std::optional<int> AltKey(char c) {
   if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (const auto& [ch, key] : kAltKeys) {
@@ -144,9 +149,10 @@ KeyDecode DecodeEscape(std::string_view pending, bool expired) {
     const auto final = static_cast<unsigned char>(pending[i]);
     if (final == '[' && i == 2) {  // Linux console function keys: ESC [ [ letter
       if (pending.size() == 3) return expired ? None(3) : Partial();
-      return None(4);
+      return None(IsFinal(pending[3]) ? 4 : 3);  // any other byte (an ESC) starts afresh
     }
-    if (final < 0x40 || final > 0x7E) return None(i);  // broken: dropped up to the odd byte
+    // Broken: dropped up to the odd byte, which starts afresh (an ESC the next sequence).
+    if (!IsFinal(pending[i])) return None(i);
     if (auto key = ModifiedKey(pending.substr(0, i + 1)))
       return Complete(i + 1, keys::KeyText(*key));
     return None(i + 1);
@@ -156,7 +162,13 @@ KeyDecode DecodeEscape(std::string_view pending, bool expired) {
       if (known && !expired) return Partial();
       return Complete(2, keys::KeyText(keys::kAltO));
     }
-    return None(3);  // an application-mode key we do not use
+    // An application-mode key we do not use, with the modifier older xterms put before the
+    // final; broken at the first byte that is neither, which starts afresh (an ESC the next
+    // sequence).
+    std::size_t i = 2;
+    while (i < pending.size() && pending[i] >= 0x30 && pending[i] <= 0x3F) ++i;
+    if (i == pending.size()) return expired ? None(i) : Partial();
+    return None(IsFinal(pending[i]) ? i + 1 : i);
   }
   if (auto key = AltKey(second)) return Complete(2, keys::KeyText(*key));
   // ESC, then whatever follows as a key of its own.
@@ -164,30 +176,18 @@ KeyDecode DecodeEscape(std::string_view pending, bool expired) {
 }
 
 KeyDecode DecodeUtf8(std::string_view pending, bool expired) {
-  const auto lead = static_cast<unsigned char>(pending[0]);
-  std::size_t length = 0;
-  char32_t u = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    u = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    u = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    u = lead & 0x07;
-  } else {
-    return None(1);
+  Utf8Decoder utf8;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const std::optional<char32_t> u = utf8.Push(static_cast<unsigned char>(pending[i]));
+    // A malformed start is dropped; a character cut short too, and the byte that cut it
+    // starts afresh.
+    if (utf8.Malformed() > 0) return None(i > 0 ? i : 1);
+    if (!u) continue;
+    if (auto code = UnicodeToCp437(*u))
+      return Complete(i + 1, std::string(1, static_cast<char>(*code)));
+    return None(i + 1);
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= pending.size()) return expired ? None(i) : Partial();
-    const auto b = static_cast<unsigned char>(pending[i]);
-    if ((b & 0xC0) != 0x80) return None(i);
-    u = (u << 6) | (b & 0x3F);
-  }
-  if (auto code = UnicodeToCp437(u))
-    return Complete(length, std::string(1, static_cast<char>(*code)));
-  return None(length);
+  return expired ? None(pending.size()) : Partial();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/screen/cp437.h"
+#include "platform/serial/descriptor_line.h"
 
 namespace tamarack::platform {
 namespace {
@@ -66,25 +67,16 @@ bool Printable8(std::uint64_t x) {
   return ((x & kHigh) | below32 | isDel) == 0;
 }
 
-// The lead bytes of UTF-8 (RFC 3629): how many continuation bytes follow, the lead's own
-// bits, and the range the first continuation byte must be in, which rules out overlong forms,
-// surrogates and what lies past U+10FFFF. 80-C1 and F5-FF start nothing.
-struct Lead {
-  std::uint8_t first, last, continuation, bits, low, high;
-};
-constexpr Lead kLeads[] = {
-    {0xC2, 0xDF, 1, 0x1F, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0x0F, 0xA0, 0xBF},
-    {0xE1, 0xEC, 2, 0x0F, 0x80, 0xBF}, {0xED, 0xED, 2, 0x0F, 0x80, 0x9F},
-    {0xEE, 0xEF, 2, 0x0F, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x07, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x07, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x07, 0x80, 0x8F},
-};
-
 // Caller's bytes ReadChar goes through in one call when none of them gives the kit a byte,
 // so that a flood of what is dropped cannot hold the kit's watches away.
 constexpr int kDroppedPerRead = 4096;
 
 // The door's bytes translated in one go, at most.
 constexpr std::size_t kTranslateChunk = 64 * 1024;
+
+// Bytes of type-ahead dropped at most before the first screen: a caller who floods the line
+// cannot hold the door there.
+constexpr std::size_t kTypeAheadCap = 1u << 20;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -145,25 +137,11 @@ std::optional<std::uint8_t> CallerKeys::Push(std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> CallerKeys::FoldUtf8(std::uint8_t b) {
-  if (needed_ > 0) {
-    if (b >= low_ && b <= high_) {
-      code_ = (code_ << 6) | (b & 0x3Fu);
-      low_ = 0x80;
-      high_ = 0xBF;
-      if (--needed_ > 0) return std::nullopt;
-      return UnicodeToCp437(code_);  // printable ASCII or 128-255; nothing else is typed
-    }
-    needed_ = 0;  // malformed: what was gathered is dropped, and this byte starts afresh
-  }
-  if (b < 0x80) return b;
-  for (const Lead& lead : kLeads) {
-    if (b < lead.first || b > lead.last) continue;
-    needed_ = lead.continuation;
-    code_ = b & lead.bits;
-    low_ = lead.low;
-    high_ = lead.high;
-  }
-  return std::nullopt;
+  // A malformed sequence is dropped, and the byte that showed it starts afresh.
+  const std::optional<char32_t> u = utf8In_.Push(b);
+  if (!u) return std::nullopt;
+  if (*u < 0x80) return static_cast<std::uint8_t>(*u);
+  return UnicodeToCp437(*u);  // printable ASCII or 128-255; nothing else is typed
 }
 
 Charset ParseCharset(const std::optional<std::string>& value, std::string& problem) {
@@ -187,10 +165,27 @@ CharsetLine::CharsetLine(System& system, std::unique_ptr<SerialLine> line, Chars
 
 void CharsetLine::Open(const LineSettings& settings) {
   if (!problem_.empty()) {
-    system_.ErrorOutput("Tamarack: the caller's line: " + problem_ + "\n");
+    TellAboutLine(system_, notices_, "the caller's line: " + problem_);
     problem_.clear();
   }
   line_->Open(settings);
+}
+
+std::vector<std::string> CharsetLine::TakeNotices() {
+  std::vector<std::string> notices = std::exchange(notices_, {});
+  for (std::string& notice : line_->TakeNotices()) notices.push_back(std::move(notice));
+  return notices;
+}
+
+void CharsetLine::DropTypeAhead() {
+  if (!line_->IsOpen()) return;
+  for (std::size_t n = 0; n < kTypeAheadCap; ++n) {
+    const int byte = line_->ReadChar();
+    if (byte == 0) break;
+    // Through the folding all the same, so that the LF of a CR dropped here is no Enter later.
+    in_.Push(static_cast<std::uint8_t>(byte));
+  }
+  in_.DropHalfCharacter();  // nor does the rest of a character begun here make a key
 }
 
 int CharsetLine::ReadChar() {
@@ -203,6 +198,10 @@ int CharsetLine::ReadChar() {
 }
 
 void CharsetLine::Transmit(std::string_view bytes) {
+  if (!screenStarted_ && !bytes.empty() && line_->IsOpen()) {
+    DropTypeAhead();
+    screenStarted_ = true;
+  }
   if (charset_ == Charset::kCp437) {
     line_->Transmit(bytes);
   } else {

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/screen/cp437.h"
 #include "tamarack/platform/serial/serial_line.h"
 #include "tamarack/platform/system.h"
 
@@ -32,15 +34,16 @@ class CallerKeys {
   // The byte for the kit, or nothing: a character held until its last byte, one the PC
   // character set lacks, a malformed sequence, or the LF of a CR LF.
   std::optional<std::uint8_t> Push(std::uint8_t byte);
+  // A character being gathered is dropped: its later bytes type nothing. A LF still goes with
+  // the CR before it.
+  void DropHalfCharacter() { utf8In_.Drop(); }
 
  private:
   std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);
 
   bool utf8_;
-  bool afterCr_ = false;                   // the last byte given was a CR: a LF now is its partner
-  char32_t code_ = 0;                      // the character being gathered
-  std::uint8_t needed_ = 0;                // continuation bytes still to come
-  std::uint8_t low_ = 0x80, high_ = 0xBF;  // the range the next continuation byte must be in
+  bool afterCr_ = false;  // the last byte given was a CR: a LF now is its partner
+  Utf8Decoder utf8In_;
 };
 
 enum class Charset { kCp437, kUtf8 };
@@ -51,7 +54,10 @@ Charset ParseCharset(const std::optional<std::string>& value, std::string& probl
 
 // The caller's line with the caller's character conventions: every call goes to `line`, whose
 // event is the one the kit sees, and the bytes are translated as described above. With cp437
-// the door's bytes pass untouched; only the line ends are folded.
+// the door's bytes pass untouched; only the line ends are folded. Whatever the caller typed
+// before the first byte of the door's first screen is dropped: nothing shown yet can have
+// been answered (a board's own type-ahead, the Enter of its menu choice). Telnet commands
+// among it are still answered, by the line below.
 class CharsetLine final : public SerialLine {
  public:
   // `problem`, when not empty, goes to standard error at the first Open.
@@ -62,6 +68,7 @@ class CharsetLine final : public SerialLine {
   void Close() override { line_->Close(); }
   bool IsOpen() const override { return line_->IsOpen(); }
   int ReadChar() override;
+  std::vector<std::string> TakeNotices() override;
   bool CarrierLost() override { return line_->CarrierLost(); }
   void Transmit(std::string_view bytes) override;
   std::size_t Unsent() const override { return line_->Unsent(); }
@@ -82,12 +89,17 @@ class CharsetLine final : public SerialLine {
   SerialLine& Inner() { return *line_; }
 
  private:
+  // Reads and drops what the caller has typed so far, before the first screen.
+  void DropTypeAhead();
+
   System& system_;
   std::unique_ptr<SerialLine> line_;
   Charset charset_;
   std::string problem_;
   CallerKeys in_;
   std::unique_ptr<char[]> buffer_;  // translated output, reused
+  bool screenStarted_ = false;      // the door has sent the caller a byte since the first Open
+  std::vector<std::string> notices_;
 };
 
 // `line` as TAMARACK_CHARSET asks: always wrapped, so that the caller's line ends are folded.

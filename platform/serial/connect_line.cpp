@@ -2,11 +2,14 @@
 #include "platform/serial/connect_line.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,10 +41,12 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+std::string Seconds(std::int64_t ms) {
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
+}
+
 std::string NoAnswer(std::int64_t timeoutMs) {
-  const std::string span = timeoutMs % 1000 == 0 ? std::to_string(timeoutMs / 1000) + " seconds"
-                                                 : std::to_string(timeoutMs) + " ms";
-  return "cannot connect: no answer within " + span;
+  return "cannot connect: no answer within " + Seconds(timeoutMs);
 }
 
 std::string SystemError(int error) {
@@ -133,13 +138,117 @@ struct Address {
   const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
 };
 
+// The longest answer a lookup gives: addresses past it are not tried.
+constexpr std::size_t kLookupCap = 64 * 1024;
+
+// The child's side of a lookup: getaddrinfo's answer on `fd`, as 'A' and each address (its
+// size in one byte, then its bytes), or 'E' and the reason. The door's handlers are not the
+// child's: a signal sent to it ends it. The door has no other threads, so any call is safe.
+[[noreturn]] void LookUpInChild(const std::string& host, int port, int fd) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &dfl, nullptr);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int status = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+  std::string answer;
+  if (status != 0 || found == nullptr) {
+    answer = "E";
+    answer += status == EAI_SYSTEM ? std::strerror(errno)
+              : status != 0        ? gai_strerror(status)
+                                   : "no address";
+  } else {
+    answer = "A";
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+      if (a->ai_addrlen > sizeof(sockaddr_storage) || a->ai_addrlen > 255) continue;
+      if (answer.size() + 1 + a->ai_addrlen > kLookupCap) break;
+      answer += static_cast<char>(a->ai_addrlen);
+      answer.append(reinterpret_cast<const char*>(a->ai_addr), a->ai_addrlen);
+    }
+  }
+  for (std::size_t done = 0; done < answer.size();) {
+    const ssize_t n = write(fd, answer.data() + done, answer.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  _exit(0);
+}
+
+// A name looked up within the deadline, ended by SIGHUP or SIGTERM: the answer as
+// LookUpInChild gives it, or "" with the reason in `problem`. The lookup runs in a child
+// process, killed when the wait ends first, because nothing else bounds it: glibc's resolver
+// waits out each name server's timeout and attempts (5 seconds twice by default, for the IPv4
+// and IPv6 answers) and resumes its waits after a signal; the static door has no resolver of
+// its own nor the threads getaddrinfo_a runs on, and a child costs one fork, for remote
+// names only.
+std::string LookUp(const std::string& host, int port, std::int64_t deadline, std::int64_t timeoutMs,
+                   std::string& problem) {
+  const std::string failed = "cannot find the host " + host + ": ";
+  int fds[2] = {-1, -1};
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    problem = failed + std::strerror(errno);
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    LookUpInChild(host, port, fds[1]);
+  }
+  const int forkError = errno;
+  close(fds[1]);
+  std::string answer;
+  bool ended = false;  // the child closed its end: the answer is whole
+  while (child > 0 && !ended) {
+    if (signals::HangupRequested()) {
+      problem = failed + "the door was told to end while looking it up";
+      break;
+    }
+    const std::int64_t left = deadline - MonotonicMs();
+    if (left <= 0) {
+      problem = failed + "no answer within " + Seconds(timeoutMs);
+      break;
+    }
+    pollfd p[2] = {{fds[0], POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
+    if (poll(p, 2, static_cast<int>(left)) < 0 && errno != EINTR) {
+      problem = failed + std::strerror(errno);
+      break;
+    }
+    if (p[0].revents == 0) continue;
+    char buf[4096];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n > 0 && answer.size() < kLookupCap) answer.append(buf, static_cast<std::size_t>(n));
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) ended = true;
+  }
+  close(fds[0]);
+  if (child < 0) {
+    problem = failed + std::strerror(forkError);
+    return {};
+  }
+  if (!ended) kill(child, SIGKILL);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (!ended) return {};
+  if (answer.empty()) {
+    problem = failed + "the lookup failed";
+  } else if (answer[0] == 'E') {
+    problem = failed + answer.substr(1);
+    answer.clear();
+  }
+  return answer;
+}
+
 // The addresses of a TCP host, in the order tried, or the reason there are none. A numeric
 // address is taken as written and localhost is the loopback addresses (RFC 6761), with no
 // lookup: getaddrinfo goes through NSS (/etc/nsswitch.conf), whose modules a statically linked
 // door can only load from the glibc it was built with (the linker warns of it), so the
 // connect-back lines boards use never depend on them. Only other names, which
-// TAMARACK_ALLOW_REMOTE=1 allows, are looked up.
-std::string Addresses(const std::string& host, int port, std::vector<Address>& out) {
+// TAMARACK_ALLOW_REMOTE=1 allows, are looked up, within what is left of the connect's limit.
+std::string Addresses(const std::string& host, int port, std::int64_t deadline,
+                      std::int64_t timeoutMs, std::vector<Address>& out) {
   const auto add4 = [&](const in_addr& a) {
     Address& x = out.emplace_back();
     auto* v4 = reinterpret_cast<sockaddr_in*>(&x.storage);
@@ -168,24 +277,18 @@ std::string Addresses(const std::string& host, int port, std::vector<Address>& o
     add4(v4);
     add6(in6addr_loopback);
   } else {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const int status = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (status != 0 || found == nullptr) {
-      if (found != nullptr) freeaddrinfo(found);
-      return "cannot find the host " + host + ": " +
-             (status != 0 ? gai_strerror(status) : "no address");
-    }
-    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-      if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    std::string problem;
+    const std::string answer = LookUp(host, port, deadline, timeoutMs, problem);
+    if (!problem.empty()) return problem;
+    for (std::size_t i = 1; i < answer.size();) {
+      const auto size = static_cast<unsigned char>(answer[i]);
+      if (size > sizeof(sockaddr_storage) || i + 1 + size > answer.size()) break;
       Address& x = out.emplace_back();
-      std::memcpy(&x.storage, a->ai_addr, a->ai_addrlen);
-      x.size = a->ai_addrlen;
+      std::memcpy(&x.storage, answer.data() + i + 1, size);
+      x.size = size;
+      i += 1 + size;
     }
-    freeaddrinfo(found);
+    if (out.empty()) return "cannot find the host " + host + ": no address";
   }
   return {};
 }
@@ -232,7 +335,8 @@ Connection ConnectTo(const ConnectTarget& target, bool allowRemote, std::int64_t
   if (!allowRemote && host == HostClass::kOther) return {-1, target.host + kOnlyLoopback};
 
   std::vector<Address> addresses;
-  if (std::string problem = Addresses(target.host, target.port, addresses); !problem.empty()) {
+  if (std::string problem = Addresses(target.host, target.port, deadline, timeoutMs, addresses);
+      !problem.empty()) {
     return {-1, problem};
   }
   int error = ECONNREFUSED;

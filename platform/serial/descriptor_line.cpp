@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <utility>
 
 #include "platform/signals.h"
 
@@ -55,6 +56,33 @@ bool DescribeEnd(int fd, LineEnd& end) {
   return true;
 }
 
+std::string SocketProblem(int fd) {
+  int type = 0, listening = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return "is not a socket";
+  size = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
+    return "is a listening socket";
+  }
+  if (type == SOCK_DGRAM) return "is a datagram socket";
+  if (type != SOCK_STREAM && type != SOCK_SEQPACKET) return "is not a stream socket";
+  sockaddr_storage peer{};
+  size = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 && errno == ENOTCONN) {
+    return "is a socket with no connection";
+  }
+  return {};
+}
+
+void TellAboutLine(System& system, std::vector<std::string>& notices, std::string text) {
+  system.ErrorOutput("Tamarack: " + text + "\n");
+  notices.push_back(std::move(text));
+}
+
+std::vector<std::string> DescriptorLine::TakeNotices() {
+  return std::exchange(notices_, {});
+}
+
 void DescriptorLine::Open(const LineSettings& settings) {
   if (IsOpen()) Close();
   phase_ = Phase::kCalling;
@@ -69,12 +97,15 @@ void DescriptorLine::Open(const LineSettings& settings) {
   lossUntold_ = false;
   const std::string problem = Attach(settings, in_, out_);
   if (!problem.empty()) {
-    if (!complained_) system_.ErrorOutput("Tamarack: the caller's line: " + problem + "\n");
+    if (!complained_) TellAboutLine(system_, notices_, "the caller's line: " + problem);
     complained_ = true;
     Lose(State::kUnusable);
     return;
   }
   state_ = State::kUp;
+  // Whatever the descriptors' numbers, nothing for the sysop may go to these files now.
+  system_.NoteCallerDescriptor(in_.fd);
+  if (out_.fd != in_.fd) system_.NoteCallerDescriptor(out_.fd);
   replies_ += Greeting();
   if (signals::HangupRequested()) {
     NoteLost();

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tamarack/platform/serial/serial_line.h"
 #include "tamarack/platform/system.h"
@@ -22,6 +23,14 @@ struct LineEnd {
 
 // Describes `fd` for a LineEnd; false when it is not an open descriptor.
 bool DescribeEnd(int fd, LineEnd& end);
+
+// Why the socket on `fd` carries no caller: "is a listening socket", "is a datagram socket",
+// "is a socket with no connection"...; "" for a connected stream (or sequenced-packet) socket.
+std::string SocketProblem(int fd);
+
+// Tells the sysop `text` about the caller's line: one line on standard error, "Tamarack: " in
+// front, and the same text among `notices` (SerialLine::TakeNotices).
+void TellAboutLine(System& system, std::vector<std::string>& notices, std::string text);
 
 class DescriptorLine : public SerialLine {
  public:
@@ -46,6 +55,7 @@ class DescriptorLine : public SerialLine {
   int PollFd() const final;
   bool InputReady() final;
   bool Resettable() const override { return false; }
+  std::vector<std::string> TakeNotices() final;
 
  protected:
   explicit DescriptorLine(System& system) : system_(system) {}
@@ -120,6 +130,7 @@ class DescriptorLine : public SerialLine {
   Phase phase_ = Phase::kCalling;
   bool lossUntold_ = false;  // a loss neither InputReady nor CarrierLost has told of yet
   bool complained_ = false;  // the message of an unusable line was given
+  std::vector<std::string> notices_;  // told on standard error, not taken by the kit yet
 };
 
 }  // namespace tamarack::platform

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "platform/serial/charset_line.h"
 #include "platform/serial/connect_line.h"
@@ -33,25 +35,61 @@ class UnusableLine final : public DescriptorLine {
 
 constexpr const char* kHandleName = "the DOOR32.SYS handle";
 
+// What a DOOR32.SYS handle is: a socket or a terminal to use, or why it cannot be the caller's.
+struct HandleCheck {
+  enum class Use { kSocket, kTerminal, kNone };
+  Use use = Use::kNone;
+  std::string problem;  // kNone: "is not open", "is a listening socket"...
+};
+
+HandleCheck CheckHandle(int fd, const std::function<bool(int)>& inherited) {
+  struct stat st {};
+  if (fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0) {
+    return {HandleCheck::Use::kNone, "is not open"};
+  }
+  if (inherited && !inherited(fd)) {
+    return {HandleCheck::Use::kNone, "was not open when the door started (it is the door's own)"};
+  }
+  if (S_ISSOCK(st.st_mode)) {
+    std::string problem = SocketProblem(fd);
+    if (!problem.empty()) return {HandleCheck::Use::kNone, std::move(problem)};
+    return {HandleCheck::Use::kSocket, {}};
+  }
+  if (isatty(fd)) return {HandleCheck::Use::kTerminal, {}};
+  return {HandleCheck::Use::kNone, "is not a socket or a terminal"};
+}
+
+// Whether descriptor `fd` can carry the caller on its own: a terminal, a pipe, or a connected
+// stream socket.
+bool CarriesCaller(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  if (S_ISSOCK(st.st_mode)) return SocketProblem(fd).empty();
+  return S_ISFIFO(st.st_mode) || isatty(fd);
+}
+
+// The door's standard input and output can be the caller's line: a terminal on standard input
+// (the line writes to it as well), or each of them a pipe or a connected socket.
+bool StandardIoCarriesCaller() {
+  if (isatty(STDIN_FILENO)) return true;
+  return CarriesCaller(STDIN_FILENO) && CarriesCaller(STDOUT_FILENO);
+}
+
 // The line when the sysop named none: the door's standard I/O, or the DOOR32.SYS handle the
 // kit hands over before the first Open. Every call goes to the line in use.
 class DefaultLine final : public SerialLine {
  public:
-  DefaultLine(System& system, std::unique_ptr<SerialLine> standardIo)
-      : system_(system), line_(std::move(standardIo)) {}
+  DefaultLine(System& system, std::unique_ptr<SerialLine> standardIo,
+              std::function<bool(int)> inherited)
+      : system_(system), line_(std::move(standardIo)), inherited_(std::move(inherited)) {}
 
   bool AdoptHandle(int fd) override {
     if (opened_ || fd < 0) return false;
     struct stat st {};
-    const bool open = fcntl(fd, F_GETFD) >= 0 && fstat(fd, &st) == 0;
-    const bool socket = open && S_ISSOCK(st.st_mode);
+    const bool socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
     if (fd == STDIN_FILENO && !socket) return false;  // standard input: in use already
-    const std::string name = "descriptor " + std::to_string(fd) + " (" + kHandleName + ")";
-    const std::string hint =
-        "; if the board runs the door on its standard I/O, set TAMARACK_LINE=stdio";
-    if (!open) {
-      Use(std::make_unique<UnusableLine>(system_, name + " is not open" + hint));
-    } else if (socket) {
+    const HandleCheck handle = CheckHandle(fd, inherited_);
+    if (handle.use == HandleCheck::Use::kSocket) {
       const std::optional<std::string> mode = system_.GetEnv("TAMARACK_HANDLE");
       switch (ParseHandleMode(mode ? std::optional<std::string_view>(*mode) : std::nullopt)) {
         case HandleMode::kRaw:
@@ -65,12 +103,26 @@ class DefaultLine final : public SerialLine {
               system_, "TAMARACK_HANDLE=" + *mode + " is not understood; use raw or telnet"));
           break;
       }
-    } else if (isatty(fd)) {
+      return true;
+    }
+    if (handle.use == HandleCheck::Use::kTerminal) {
       using Source = TerminalLine::Source;
       Use(std::make_unique<TerminalLine>(system_, Source{Source::Kind::kInherited, {}, fd, fd}));
-    } else {
-      Use(std::make_unique<UnusableLine>(system_, name + " is not a socket or a terminal" + hint));
+      return true;
     }
+    // A handle that is not there: a board that runs the door on its standard I/O may still
+    // write one (WWIV's STDIO mode, Maximus-NG's xtern_run), so standard I/O is the line when
+    // it can be.
+    const std::string name =
+        "descriptor " + std::to_string(fd) + " (" + kHandleName + ") " + handle.problem;
+    if (StandardIoCarriesCaller()) {
+      TellAboutLine(system_, notices_,
+                    "the caller's line: " + name + "; the caller is taken to be on standard I/O");
+      return false;
+    }
+    Use(std::make_unique<UnusableLine>(
+        system_, name + ", and standard I/O is not a terminal, a pipe or a connected socket: the "
+                        "door has no line to the caller"));
     return true;
   }
 
@@ -102,6 +154,11 @@ class DefaultLine final : public SerialLine {
   int PollFd() const override { return line_->PollFd(); }
   bool InputReady() override { return line_->InputReady(); }
   std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
+  std::vector<std::string> TakeNotices() override {
+    std::vector<std::string> notices = std::exchange(notices_, {});
+    for (std::string& notice : line_->TakeNotices()) notices.push_back(std::move(notice));
+    return notices;
+  }
 
  private:
   // The event goes over to the new line as it stands (a handler may be installed already), and
@@ -117,6 +174,8 @@ class DefaultLine final : public SerialLine {
 
   System& system_;
   std::unique_ptr<SerialLine> line_;
+  std::function<bool(int)> inherited_;  // the process was started with the descriptor
+  std::vector<std::string> notices_;
   int holds_ = 0;  // Hold() calls not released yet
   bool opened_ = false;
 };
@@ -156,8 +215,11 @@ std::unique_ptr<SerialLine> StandardIoLine(System& system) {
 
 namespace {
 
-std::unique_ptr<SerialLine> BareCallerLine(System& system) {
-  if (!system.LineSetting()) return std::make_unique<DefaultLine>(system, StandardIoLine(system));
+std::unique_ptr<SerialLine> BareCallerLine(System& system,
+                                           const std::function<bool(int)>& inherited) {
+  if (!system.LineSetting()) {
+    return std::make_unique<DefaultLine>(system, StandardIoLine(system), inherited);
+  }
   const LineChoice choice = ChoiceOf(system);
   using Source = TerminalLine::Source;
   const bool allowRemote = system.GetEnv("TAMARACK_ALLOW_REMOTE").value_or("") == "1";
@@ -190,8 +252,8 @@ std::unique_ptr<SerialLine> BareCallerLine(System& system) {
 
 // Every line in the caller's conventions: their character set (TAMARACK_CHARSET) and their
 // line ends.
-std::unique_ptr<SerialLine> MakeCallerLine(System& system) {
-  return WithCharset(system, BareCallerLine(system));
+std::unique_ptr<SerialLine> MakeCallerLine(System& system, std::function<bool(int)> inherited) {
+  return WithCharset(system, BareCallerLine(system, inherited));
 }
 
 int CallerTerminalFd(System& system) {

@@ -13,10 +13,18 @@ RawLine::~RawLine() {
 }
 
 std::string RawLine::Attach(const LineSettings&, LineEnd& in, LineEnd& out) {
-  if (!DescribeEnd(inFd_, in))
-    return "descriptor " + std::to_string(inFd_) + " (" + name_ + ") is not open";
-  if (!DescribeEnd(outFd_, out))
-    return "descriptor " + std::to_string(outFd_) + " (" + name_ + ") is not open";
+  const auto named = [this](int fd) {
+    return "descriptor " + std::to_string(fd) + " (" + name_ + ") ";
+  };
+  if (!DescribeEnd(inFd_, in)) return named(inFd_) + "is not open";
+  if (!DescribeEnd(outFd_, out)) return named(outFd_) + "is not open";
+  // A listening or unconnected socket would look like a caller who hung up at once.
+  for (const LineEnd* end : {&in, &out}) {
+    if (!end->socket) continue;
+    if (std::string problem = SocketProblem(end->fd); !problem.empty()) {
+      return named(end->fd) + problem;
+    }
+  }
   return {};
 }
 

@@ -164,13 +164,6 @@ std::string TerminalLine::Attach(const LineSettings& settings, LineEnd& in, Line
   if (problem.empty() && tcsetattr(fd_, TCSANOW, &raw) != 0) {
     problem = ErrnoText("cannot set the terminal to raw mode");
   }
-  // Keys typed before the door took the line (left in the terminal's input queue) must not
-  // answer its first prompt. Only at the first Open: a reopen after a line reset keeps what
-  // the caller typed meanwhile.
-  if (problem.empty() && !typeAheadDiscarded_) {
-    tcflush(fd_, TCIFLUSH);
-    typeAheadDiscarded_ = true;
-  }
   if (!problem.empty()) {
     if (ownFd_ && fd_ >= 0) close(fd_);
     fd_ = outFd_ = -1;

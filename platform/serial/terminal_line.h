@@ -60,8 +60,7 @@ class TerminalLine : public DescriptorLine {
   termios found_{};     // as found at Open
   int foundModem_ = 0;  // modem lines as found at Open
   bool hasModem_ = false;
-  int restoreSlot_ = -1;             // the signal handler's copy of found_
-  bool typeAheadDiscarded_ = false;  // the first Open emptied the input queue
+  int restoreSlot_ = -1;  // the signal handler's copy of found_
 };
 
 }  // namespace tamarack::platform

@@ -20,6 +20,7 @@ TEST(ByHand, HelpAndVersionAnswerAtOnceAndTouchNothing) {
     const char* expected;
   } cases[] = {
       {"--help", "usage: marigold CONFIG [DROPFILE]"},
+      {"--help", "See marigold(1), and the recipes per board in the documentation"},
       {"--version", "marigold 1.10 (Tamarack door kit 1.10)"},
   };
   for (const Case& c : cases) {

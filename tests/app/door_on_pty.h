@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -165,8 +166,12 @@ struct DoorLaunch {
   bool byHand = false;
   // Standard error into a pipe the test reads (DoorOnPty::Stderr) instead of /dev/null.
   bool captureStderr = false;
+  // Standard input and output /dev/null, as Synchronet's socket mode has them (the
+  // pseudo-terminal stays the controlling terminal).
+  bool stdioNull = false;
   // Descriptors the door inherits as a board hands them over: {the test's descriptor, its
-  // number in the door} (numbers above 2, none the test's descriptor of another pair).
+  // number in the door} (none the test's descriptor of another pair; 0 to 2 take the place of
+  // the standard ones).
   std::vector<std::pair<int, int>> inherit{};
   // The program started; empty: the built door (DoorProgram()).
   std::filesystem::path program{};
@@ -210,6 +215,12 @@ class DoorOnPty {
       ioctl(slave_, TIOCSCTTY, 0);
       dup2(slave_, 0);
       dup2(slave_, 1);
+      if (launch.stdioNull) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        if (null > 2) close(null);
+      }
       if (launch.byHand) {
         dup2(slave_, 2);
       } else if (launch.captureStderr) {
@@ -226,6 +237,11 @@ class DoorOnPty {
         }
       }
       close(master);
+      // The door has the terminal as 0 to 2 only, as a board hands it over.
+      if (slave_ > 2 && std::none_of(launch.inherit.begin(), launch.inherit.end(),
+                                     [this](const auto& i) { return i.second == slave_; })) {
+        close(slave_);
+      }
       if (chdir(workDir.c_str()) != 0) _exit(120);
       if (launch.pendingSignal != 0) {
         sigset_t one;

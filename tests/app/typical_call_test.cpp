@@ -120,8 +120,8 @@ TEST(TypicalCall, NobodyPressesEnterTheKeyboardTimeoutEndsTheCall) {
   EXPECT_EQ(call.Run(), 0);
   EXPECT_GE(call.f.clock.NowMs() - start, 240000);
   EXPECT_NE(call.f.line.sent.find("Keyboard timeout after 4.0 minutes . . ."), std::string::npos);
-  // As of the last half-minute refresh (12:03:30): the timeout fires before the 12:04 one.
-  EXPECT_EQ(call.DoorSys()[18], "42");
+  // As of the ending at 12:04, not of the last half-minute refresh (12:03:30, 42 minutes).
+  EXPECT_EQ(call.DoorSys()[18], "41");
 }
 
 }  // namespace

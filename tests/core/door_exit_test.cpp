@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/display/status_bar.h"
 #include "tests/support/fake_door.h"
@@ -89,6 +93,18 @@ TEST(DoorExit, HangUpExit) {
       EXPECT_TRUE(shown);
     }
   }
+}
+
+// The status bar last ran at noon; the drop file gets the minutes of the moment the door ends.
+TEST(DoorExit, TheDropFileSaysTheMinutesLeftAndUsedAtTheEnd) {
+  Ending e(4);
+  e.f.clock.Advance(25 * 60000);
+  EXPECT_EQ(e.Exit("N"), 0);
+  const std::vector<std::string> lines =
+      tamarack::platform::SplitTextLines(e.f.dir.Read("CALLINFO.BBS"));
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[4], "35");  // line 5: the minutes left
+  EXPECT_EQ(lines[8], "37");  // line 9: the minutes used since 11:48
 }
 
 TEST(DoorExit, NoDropFileTypeShowsTheErrorAndStillEnds) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tamarack/base/run_door.h"
 #include "tamarack/core/door_start.h"
 #include "tests/support/fake_door.h"
 
@@ -171,6 +172,49 @@ TEST(DoorStartRemote, AMissingDropFileIsReportedAtTheReadersLocus) {
   EXPECT_EQ(s.exitCode, 0);
   EXPECT_EQ(s.f.dir.Read("TAMRAK.ERR").rfind("Tamarack: ERROR #  53  in Line 30  ON ", 0), 0u);
   EXPECT_TRUE(s.f.line.calls.empty());
+}
+
+// What the sysop's terminal is given at each pause: the time, row 19 and its colour at column 20.
+struct PauseView : tamarack::platform::ScreenView {
+  explicit PauseView(tamarack::platform::Clock& c) : clock(c) {}
+  void Refresh(const tamarack::platform::TextScreen& screen) override {
+    std::string row;
+    for (int col = 1; col <= 80; ++col) row += static_cast<char>(screen.At(19, col).ch);
+    shown.push_back({clock.NowMs(), row, screen.At(19, 20).attr, screen.Bells()});
+  }
+  struct Shown {
+    std::int64_t at;
+    std::string row19;
+    std::uint8_t attr;
+    int bells;
+  };
+  tamarack::platform::Clock& clock;
+  std::vector<Shown> shown;
+};
+
+// Start-up shows a missing drop file on the local screen for 3 seconds (a key ends them), then
+// the failure is reported.
+TEST(DoorStartRemote, AMissingDropFileIsShownForThreeSecondsBeforeTheReport) {
+  const std::int64_t threeSeconds = 3LL * 18 * 65536 * 1000 / 1193180;
+  for (const std::int64_t keyAfter : {std::int64_t{0}, std::int64_t{500}}) {
+    SCOPED_TRACE(keyAfter);
+    Start s("node1\\door.sys\r\nThe Board\r\nPat\r\nSysop\r\n");
+    PauseView view(s.f.clock);
+    Door door(tamarack::Services{s.f.clock, s.f.screen, s.f.console, view, s.f.keyboard, s.f.line,
+                                 s.f.system});
+    if (keyAfter > 0) s.f.keyboard.Press("x", keyAfter);
+    const std::int64_t start = s.f.clock.NowMs();
+    EXPECT_EQ(tamarack::RunDoor(door, [](Door& d) { tamarack::DoorStart(d); }), 0);
+    ASSERT_GE(view.shown.size(), 2u);
+    EXPECT_EQ(view.shown[0].at, start);
+    EXPECT_EQ(view.shown[0].row19.substr(19, 27), "Error reading System File!!");
+    EXPECT_EQ(view.shown[0].attr, tamarack::platform::PackAttribute(12, 0));
+    EXPECT_EQ(view.shown[0].bells, 1);
+    // The report's own pause follows the message's.
+    EXPECT_EQ(view.shown[1].at - start, keyAfter > 0 ? keyAfter : threeSeconds);
+    EXPECT_EQ(view.shown[1].bells, 2);
+    EXPECT_EQ(s.f.dir.Read("TAMRAK.ERR").rfind("Tamarack: ERROR #  53  in Line 30  ON ", 0), 0u);
+  }
 }
 
 // A drop file without a caller ends start-up as a missing one does: reported at the reader's

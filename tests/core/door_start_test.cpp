@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "tamarack/base/failure.h"
 #include "tamarack/core/door_exit.h"
 #include "tests/support/fake_door.h"
@@ -80,6 +84,47 @@ TEST(DoorStart, CommandLineOptions) {
     EXPECT_EQ(f.door.record.comIrq, c.irq) << c.line;
     EXPECT_EQ(f.door.kit.configPath, c.configPath) << c.line;
     EXPECT_EQ(f.door.record.localMode, c.local ? 1 : 0) << c.line;
+  }
+}
+
+TEST(DoorStart, TheSecondWordIsTheDropFileOnlyWhenItNamesOne) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* dropFile;  // "": none, line 1 of the configuration names it
+  } cases[] = {
+      {{"door.cfg", "DOOR.SYS"}, "DOOR.SYS"},
+      {{"door.cfg", "node 3/door32.sys"}, "node 3/door32.sys"},  // one word, blank and all
+      {{"door.cfg", "Node3/DORINFO1.DEF"}, "Node3/DORINFO1.DEF"},
+      {{"door.cfg", "", "DOOR.SYS"}, "DOOR.SYS"},  // an empty word holds no place
+      // What boards pass there besides: node numbers, the IRQ option.
+      {{"door.cfg", "3"}, ""},
+      {{"door.cfg", "-N3"}, ""},
+      {{"door.cfg", "/4"}, ""},
+      {{"door.cfg", "/%IRQ%"}, ""},
+      {{"door.cfg", "CALLER.TXT"}, ""},            // a file, but no drop file's name
+      {{"door.cfg", " DOOR.SYS "}, " DOOR.SYS "},  // trimmed, as every drop file's path
+      // A drop file's name that is not there is still the drop file: start-up reports it
+      // missing rather than read line 1's, another node's on a board that serves every node
+      // from one configuration.
+      {{"door.cfg", "NODE9/DOOR.SYS"}, "NODE9/DOOR.SYS"},
+      {{"door.cfg", "door.sys"}, "door.sys"},
+      {{"door.cfg", "3", "DOOR.SYS"}, ""},  // only the second word
+  };
+  for (const Case& c : cases) {
+    FakeDoor f;
+    f.dir.Write("DOOR.SYS", "x");
+    f.dir.Write("CALLER.TXT", "x");
+    std::filesystem::create_directories(f.dir / "node 3");
+    std::filesystem::create_directories(f.dir / "Node3");
+    std::filesystem::create_directories(f.dir / "dir/DOOR.SYS");
+    f.dir.Write("node 3/door32.sys", "x");
+    f.dir.Write("Node3/DORINFO1.DEF", "x");
+    const std::string& word = c.words.at(1);
+    const tamarack::CommandLineParts parts = tamarack::TakeCommandLine(f.door, c.words);
+    EXPECT_EQ(f.door.kit.dropFileArgument, c.dropFile) << word;
+    EXPECT_EQ(f.door.kit.configPath, "DOOR.CFG") << word;
+    EXPECT_EQ(f.door.kit.commandLine, parts.text) << word;
+    EXPECT_FALSE(f.door.kit.localRun) << word;
   }
 }
 

@@ -42,7 +42,7 @@ TEST(DropFileFormats, EachRowsNameLeadsToItsOwnReaderAndWriter) {
     FakeDoor f;
     f.system.env["PCBDIR"] = "";
     pcboard::WriteSet(f.dir.Path());
-    if (!format.pcboard) f.dir.Write(name, TextFixture(name));
+    if (!IsPcboardFormat(ToInt(format.type))) f.dir.Write(name, TextFixture(name));
     if (format.type == DropFileType::kUserinfo) f.dir.Write("DOOR.SYS", TextFixture("DOOR.SYS"));
     f.dir.Write("DOOR.CFG", CrLf({LowerAscii(name), "BBS", "Pat", "Sysop"}));
     f.door.kit.configPath = "DOOR.CFG";

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/pcboard.h"
 #include "tamarack/base/values.h"
 #include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"
@@ -403,14 +404,22 @@ TEST(ReadPcboardFiles, Failures) {
   }
 }
 
-TEST(ReadPcboardSys, MissingFileShowsTheMessageFirst) {
+// Reported as a missing drop file, which start-up shows; the reader itself draws nothing.
+TEST(ReadPcboardSys, MissingFileIsReportedAsAMissingDropFile) {
   PcboardDoor f;
   f.door.record.dropFilePath = (f.dir / "NOPE" / "PCBOARD.SYS").string();
+  EXPECT_THROW(
+      {
+        tamarack::LocationScope scope(f.door.kit.location, 11);
+        tamarack::ReadPcboardSys(f.door, scope);
+      },
+      tamarack::MissingDropFile);
   const std::optional<Failure> failure = Read(f, tamarack::ReadPcboardSys);
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->errNum, 53);
+  EXPECT_EQ(failure->location, 50);
   EXPECT_EQ(f.door.record.dropFileType, 1);
-  EXPECT_NE(f.Row(19).find("Error reading System File!!"), std::string::npos);
+  EXPECT_EQ(f.screen.Bells(), 0);
 }
 
 // An empty connect speed ends the door at once, silently, with nothing written.

@@ -1,5 +1,5 @@
-// What every text drop file shares: the existence check, the line table, the writing pattern
-// and the call-time rule.
+// What every text drop file shares: the existence check, the line table and the writing
+// pattern.
 #include <gtest/gtest.h>
 
 #include "kit/dropfiles/common.h"
@@ -66,32 +66,32 @@ TEST(TextDropFile, CheckPassesAnExistingFileWhateverItsCase) {
   EXPECT_EQ(f.clock.Waits(), 0);
 }
 
-TEST(TextDropFile, CheckOfAMissingFileShowsTheMessageWaitsAndFails53AtTheLocus) {
+// The check only reports: start-up shows the message and waits (door_start_remote_test).
+TEST(TextDropFile, CheckOfAMissingFileFails53AtTheLocusAndDrawsNothing) {
   FakeDoor f;
-  const std::int64_t start = f.clock.NowMs();
-  const auto failure = FailureOf([&] { CheckDropFile(f.door, "DOOR.SYS", 30); });
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->errNum, 53);
-  EXPECT_EQ(failure->location, 30);
-  EXPECT_EQ(f.screen.Bells(), 1);
-  EXPECT_EQ(f.Row(19).substr(19, 27), "Error reading System File!!");
-  EXPECT_EQ(f.screen.At(19, 20).attr, platform::PackAttribute(12, 0));
-  EXPECT_EQ(f.screen.CursorRow(), 20);  // the message ends its line
-  // 3 seconds of 18 ticks each.
-  EXPECT_EQ(f.clock.NowMs() - start, 3LL * 18 * 65536 * 1000 / 1193180);
-}
-
-TEST(TextDropFile, CheckWaitEndsAtAKey) {
-  FakeDoor f;
-  f.dir.Write("DOOR.SYS", "");
   std::filesystem::create_directory(f.dir / "CHAIN.TXT");  // a directory is not a drop file
-  const std::int64_t start = f.clock.NowMs();
-  f.keyboard.Press("x", 500);
-  const auto failure = FailureOf([&] { CheckDropFile(f.door, "CHAIN.TXT", 130); });
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->errNum, 53);
-  EXPECT_EQ(failure->location, 130);
-  EXPECT_EQ(f.clock.NowMs() - start, 500);
+  const struct {
+    const char* name;
+    int locus;
+  } cases[] = {{"DOOR.SYS", 30}, {"CHAIN.TXT", 130}};
+  for (const auto& c : cases) {
+    bool missing = false;
+    const auto failure = FailureOf([&] {
+      try {
+        CheckDropFile(f.door, c.name, c.locus);
+      } catch (const MissingDropFile&) {
+        missing = true;
+        throw;
+      }
+    });
+    ASSERT_TRUE(failure) << c.name;
+    EXPECT_TRUE(missing) << c.name;
+    EXPECT_EQ(failure->errNum, 53);
+    EXPECT_EQ(failure->location, c.locus);
+  }
+  EXPECT_EQ(f.screen.Bells(), 0);
+  EXPECT_EQ(f.Row(19), std::string(80, ' '));
+  EXPECT_EQ(f.clock.Waits(), 0);
 }
 
 TEST(TextDropFile, WritingGivesCrLfLinesUnderTheNameOnDisk) {
@@ -112,15 +112,6 @@ TEST(TextDropFile, WritingIntoAMissingDirectoryFails76) {
 TEST(TextDropFile, YesFlagIsExactlyCapitalY) {
   EXPECT_EQ(YesFlag("Y"), -1);
   for (const char* no : {"y", "N", "", " Y", "YES"}) EXPECT_EQ(YesFlag(no), 0) << no;
-}
-
-TEST(TextDropFile, CallMinuteFromTheFirstAndLastTwoCharacters) {
-  const struct {
-    const char* time;
-    int minute;
-  } cases[] = {{"14:05", 845}, {"00:00", 0}, {"9:05", 545}, {"23:59", 1439},
-               {"", 0},        {"ab:cd", 0}, {"7", 427}};
-  for (const auto& c : cases) EXPECT_EQ(CallMinuteOf(c.time), c.minute) << c.time;
 }
 
 }  // namespace

@@ -110,6 +110,10 @@ TEST(Door32Sys, LineValueRules) {
       {{{7, ""}}, {{"userName", "James Coyle"}, {"userAlias", ""}}},
       {{{6, ""}}, {{"userName", "g00r00"}}},
       {{{6, "  James Coyle  "}, {7, "  "}}, {{"userName", "James Coyle"}}},
+      // The first and last names from the name: its first word (a handle's only one), the rest.
+      {{}, {{"userFirstName", "g00r00"}, {"userLastName", ""}}},
+      {{{7, ""}}, {{"userFirstName", "James"}, {"userLastName", "Coyle"}}},
+      {{{7, "Joe  van Caller"}}, {{"userFirstName", "Joe"}, {"userLastName", "van Caller"}}},
       // Emulation: 0 ASCII, 1 ANSI, 2-4 fall back to ANSI; words in any case.
       {{{10, "0"}}, {{"ansiOn", "0"}, {"ansiCapable", "0"}}},
       {{{10, "2"}}, {{"ansiOn", "-1"}, {"ansiCapable", "-1"}}},

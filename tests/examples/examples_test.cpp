@@ -68,6 +68,23 @@ TEST(ExampleDoor, HelloGreetsTheCallerByNameInColourAndSaysFarewell) {
   EXPECT_TRUE(door.SettingsAsBefore());
 }
 
+// A DOOR32.SYS caller on standard I/O (comm type 0, no handle) is greeted by the name's first
+// word, here the whole of a one-word handle.
+TEST(ExampleDoor, HelloGreetsADoor32SysCallerByName) {
+  TempDir dir;
+  dir.Write("door32.sys",
+            "0\r\n-1\r\n38400\r\nThe Board\r\n14\r\nJoe Caller\r\nJOEY\r\n100\r\n45\r\n1\r\n2\r\n");
+  dir.Write("DOOR.CFG", (dir / "door32.sys").string() + "\r\nThe Board\r\nPat\r\nSysop\r\n");
+  DoorOnPty door(
+      dir, DoorLaunch{.args = {(dir / "DOOR.CFG").string()}, .program = ExamplesBuild() / "hello"});
+  ASSERT_TRUE(door.Started());
+  ASSERT_TRUE(door.WaitFor(kPressEnterEnd)) << door.Output();
+  EXPECT_NE(door.Output().find("Hello, \x1b[0m\x1b[1;36;40mJOEY\x1b[0m\x1b[1;33;40m!"), npos)
+      << door.Output();
+  ASSERT_TRUE(door.Send("\r"));
+  EXPECT_EQ(door.Wait(), 0);
+}
+
 TEST(ExampleDoor, QuestionnaireAppendsTheThreeAnswersToItsFileAndShowsThemBack) {
   DoorDir d;
   // An earlier caller's line, under a name in another letter case: the door finds the file.

@@ -59,7 +59,7 @@ const std::vector<TypedCase> kTypedCases = {
     {"EnterInsideASequenceEnds", 0, 0, "a\x1b[3\r", "a", 0},
     {"BackspaceInsideASequenceErases", 0, 0, "ab\x1b[\x7f\r", "a", 0},
     {"EscapeTwiceThenASequence", 0, 0, "a\x1b\x1b[Ab\r", "ab", 0},
-    {"OverlongSequenceIsNone", 0, 0, "\x1b[11111111111111111x\r", "1x", 0},
+    {"OverlongSequenceIsNone", 0, 0, "\x1b[11111111111111111x\r", "", 0},
     {"DeleteKeyDoesNotAnswerTheContinuePrompt", 1, 1, "\x1b[3~\r", "", 0},
 };
 
@@ -97,6 +97,79 @@ TEST(GetKey, AnEscapeLongBeforeTheNextByteStartsNoSequence) {
   f.line.Receive("Bc\r", 999);
   GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
   EXPECT_EQ(f.door.record.lastInput, "a[Ac");
+}
+
+// Escape sequences cut by another sequence, by another byte or by a pause, and sequences of
+// any length. `before` arrives first, `after` (when given) a second later; then "z\r". Each
+// case is also fed split at every other byte boundary (the second part 100 ms later), and at
+// the continue prompt, whose first typed key is its answer.
+struct EscapeCase {
+  const char* name;
+  std::string before;
+  std::string after;  // after the pause that ends a sequence; empty: no pause
+  std::string typed;  // what the bytes type (then "z")
+  std::string word;   // the result in cursor-key mode ("" = what they type)
+};
+const EscapeCase kEscapeCases[] = {
+    // Nested: an ESC ends the sequence before it and starts the next, dropped whole.
+    {"CsiCutBySs3", "\x1b[\x1bOP", "", "", ""},
+    {"CsiWithParametersCutByCsi", "\x1b[1;\x1b[A", "", "", "UP"},
+    {"Ss3CutByCsi", "\x1bO\x1b[3~", "", "", ""},
+    {"ThreeDeep", "\x1b[\x1b[2\x1bO\x1b[1;5B", "", "", ""},
+    {"IntermediatesCutByCsi", "\x1b[ \x1b[C", "", "", "RIGHT"},
+    {"EscEscInsideASequence", "\x1b[5\x1b\x1b[D", "", "", "LEFT"},
+    {"LinuxFunctionKeyCut", "\x1b[[\x1b[[A\x1b[[\x1b[A", "", "", "UP"},
+    // Cut by a byte that cannot go on: that byte counts as itself, the rest is dropped.
+    {"CsiCutByAControl", "\x1b[1\x01x", "", "x", ""},
+    {"Ss3CutByATab", "\x1bO\t2", "", "2", ""},
+    {"EscapeCutByEscapeThenALetter", "\x1b\x1bx", "", "x", ""},
+    // Of any length: dropped whole up to the final byte.
+    {"LongParameters", "\x1b[" + std::string(40, '1') + "x", "", "", ""},
+    {"TerminalReport", "\x1b[?64;1;2;6;9;15;18;21;22c", "", "", ""},
+    {"Ss3WithAModifier", "\x1bO5P\x1bO1;2Q", "", "", ""},
+    {"LongCursorKey", "\x1b[1;" + std::string(30, '0') + "5A", "", "", ""},
+    // Timed out: the bytes before the pause are dropped; the byte after it counts as itself.
+    {"CsiTimedOut", "\x1b[1;", "Ay", "Ay", ""},
+    {"Ss3TimedOut", "\x1bO", "P", "P", "DOWN"},  // P: the PC's Down in cursor-key mode
+    {"EscapeTimedOut", "\x1b", "[D", "[D", ""},
+    {"NewSequenceAfterThePause", "\x1b[2", "\x1b[B", "", "DOWN"},
+};
+
+TEST(GetKey, EscapeSequencesCutNestedOverlongAndTimedOut) {
+  for (const EscapeCase& c : kEscapeCases) {
+    const std::string bytes = c.before + c.after + "z\r";
+    const std::size_t pause = c.after.empty() ? std::string::npos : c.before.size();
+    // 0: in one piece; k: split before byte k.
+    for (std::size_t split = 0; split < bytes.size(); ++split) {
+      if (split == pause) continue;
+      SCOPED_TRACE(::testing::Message() << c.name << " split at " << split);
+      const auto feed = [&](Caller& f, std::string_view stream) {
+        for (std::size_t i = 0; i < stream.size(); ++i) {
+          const std::int64_t gap = i == pause ? 1000 : (i == split && i > 0 ? 100 : 0);
+          f.line.Receive(stream.substr(i, 1), gap);
+        }
+      };
+      {
+        Caller f;
+        feed(f, bytes);
+        GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+        EXPECT_EQ(f.door.record.lastInput, c.typed + "z");
+      }
+      {
+        Caller f;
+        feed(f, bytes);
+        GetKey(f.door, 1, 0, 10, 0, 1, "", 0, 0, 0);  // the continue prompt's call
+        EXPECT_EQ(f.door.record.lastInput, (c.typed + "z").substr(0, 1));
+      }
+      {
+        Caller f;
+        f.door.record.cursorKeyMode = 1;
+        feed(f, bytes);
+        GetKey(f.door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+        EXPECT_EQ(f.door.record.lastInput, c.word.empty() ? c.typed + "z" : c.word);
+      }
+    }
+  }
 }
 
 // What the caller's line gives the input for each line end: one Enter, whether the LF comes

@@ -31,7 +31,11 @@ if(MODE STREQUAL "installed")
             ${INCLUDEDIR}/tamarack/platform/fake/fake_clock.h
             ${LIBDIR}/libtamarack_platform.a ${LIBDIR}/libtamarack_input.a
             ${LIBDIR}/cmake/Tamarack/TamarackConfig.cmake ${LIBDIR}/pkgconfig/tamarack.pc
-            ${DATADIR}/marigold/sample/MARIGOLD.CFG ${DOCDIR}/LICENSE ${DOCDIR}/README.md)
+            ${DATADIR}/marigold/sample/MARIGOLD.CFG ${DOCDIR}/LICENSE ${DOCDIR}/README.md
+            ${DOCDIR}/docs/boards/README.md bin/marigold-setup
+            ${DATADIR}/marigold/wrappers/node-stdio.sh ${DATADIR}/marigold/wrappers/node-common.sh
+            ${DATADIR}/doc/libtamarack-dev/docs/kit.md
+            ${DATADIR}/doc/libtamarack-dev/examples/hello/hello.cpp)
     if(NOT EXISTS ${prefix}/${f})
       message(FATAL_ERROR "not installed: ${f}")
     endif()
@@ -47,18 +51,25 @@ if(MODE STREQUAL "installed")
   run(${CMAKE_COMMAND} --build ${WORK}/cmake-build)
   expect_consumer_runs(${WORK}/cmake-build/consumer)
 
-  # pkg-config: the libraries are static, so --static brings ncursesw and libtelnet.
+  # pkg-config, as a door author asks it: plain --libs links (the static libraries' own
+  # dependencies are public), and so does a --static link line.
   set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
   run(pkg-config --modversion tamarack)
   string(STRIP "${out}" pc_version)
   if(NOT pc_version STREQUAL VERSION)
     message(FATAL_ERROR "tamarack.pc gives version ${pc_version}, not ${VERSION}")
   endif()
-  run(pkg-config --static --cflags --libs tamarack)
-  separate_arguments(pc_flags UNIX_COMMAND "${out}")
   separate_arguments(extra UNIX_COMMAND "${FLAGS}")
-  run(${CXX} -std=c++20 ${extra} ${consumer}/main.cpp ${pc_flags} -o ${WORK}/pc-consumer)
-  expect_consumer_runs(${WORK}/pc-consumer)
+  foreach(how plain static)
+    if(how STREQUAL "static")
+      run(pkg-config --static --cflags --libs tamarack)
+    else()
+      run(pkg-config --cflags --libs tamarack)
+    endif()
+    separate_arguments(pc_flags UNIX_COMMAND "${out}")
+    run(${CXX} -std=c++20 ${extra} ${consumer}/main.cpp ${pc_flags} -o ${WORK}/pc-consumer-${how})
+    expect_consumer_runs(${WORK}/pc-consumer-${how})
+  endforeach()
 elseif(MODE STREQUAL "subdirectory")
   run(${configure} -S ${consumer} -B ${WORK}/build -DTAMARACK_SOURCE_DIR=${SOURCE_DIR}
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)

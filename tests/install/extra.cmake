@@ -1,5 +1,5 @@
 # The kit as a door author gets it: installed and found with find_package and pkg-config, or
-# added to a door's project with add_subdirectory; and the Debian packages. These build again,
+# added to a door's project with add_subdirectory; and the Debian packages, with lintian. These build again,
 # so they carry labels of their own (ctest -L install / -L package, or -LE to leave them out).
 set(tamarack_check_args -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${PROJECT_BINARY_DIR}
     -DGENERATOR=${CMAKE_GENERATOR} -DCXX=${CMAKE_CXX_COMPILER} -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
@@ -23,4 +23,9 @@ set_tests_properties(install.add_subdirectory PROPERTIES LABELS install TIMEOUT 
 
 add_test(NAME package.deb
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-deb.sh ${CMAKE_CURRENT_BINARY_DIR}/deb-check)
-set_tests_properties(package.deb PROPERTIES LABELS package TIMEOUT 300)
+set_tests_properties(package.deb PROPERTIES LABELS package TIMEOUT 300
+                     FIXTURES_SETUP tamarack_debs)
+add_test(NAME package.lintian
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/lintian.sh ${CMAKE_CURRENT_BINARY_DIR}/deb-check)
+set_tests_properties(package.lintian PROPERTIES LABELS package TIMEOUT 300 SKIP_RETURN_CODE 77
+                     FIXTURES_REQUIRED tamarack_debs)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -146,12 +147,44 @@ TEST(PathResolver, ANameTheSysopSpelledIsFoundWithoutListing) {
   paths.Spelled(t.dir.Path(), "home\\bbs/Node1/door.sys");
   EXPECT_EQ(paths.Resolve(t.dir.Path(), "HOME/BBS/NODE1/DOOR.SYS"),
             t.dir / "home/bbs/Node1/door.sys");
-  EXPECT_EQ(lister.stats, 8);  // each component as written, then as spelled
+  EXPECT_EQ(lister.stats, 4);  // each component as spelled
   EXPECT_EQ(lister.Listings(), 0);
   // A spelling that names nothing gives way to the listing.
   paths.Spelled(t.dir.Path(), "node1/door.BAK");
   EXPECT_EQ(paths.Resolve(t.dir.Path(), "NODE1/DOOR.BAK"), t.dir / "Node1/Door.Bak");
   EXPECT_EQ(lister.Listings(), 2);  // the directory and Node1
+}
+
+TEST(PathResolver, TheFileTheSysopSpelledWinsOverItsLetterCaseSiblings) {
+  TempDir dir;
+  for (const char* d : {"c", "NODE5", "node5"}) fs::create_directories(dir / d);
+  for (const char* f : {"c/DOOR.SYS", "c/door.sys", "NODE5/DOOR.SYS", "node5/DOOR.SYS"}) {
+    dir.Write(f, f);
+  }
+  const struct {
+    const char* spelled;
+    const char* expected;
+  } cases[] = {
+      {"c/door.sys", "c/door.sys"},         {"c/DOOR.SYS", "c/DOOR.SYS"},
+      {"C/Door.Sys", "c/DOOR.SYS"},  // no such spelling: as asked, found in the listing
+      {"node5/DOOR.SYS", "node5/DOOR.SYS"}, {"NODE5/DOOR.SYS", "NODE5/DOOR.SYS"},
+  };
+  for (const bool listedFirst : {false, true}) {
+    PathResolver paths;
+    for (const auto& c : cases) {
+      // The directories listed already (another name looked up in them) change nothing.
+      if (listedFirst) {
+        for (const char* other : {"NOSUCH", "C/NOSUCH", "NODE5/NOSUCH"}) {
+          paths.Resolve(dir.Path(), other);
+        }
+      }
+      paths.Spelled(dir.Path(), c.spelled);
+      std::string upper = c.spelled;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(paths.Resolve(dir.Path(), upper), dir / c.expected) << c.spelled << listedFirst;
+      EXPECT_EQ(dir.Read(c.expected), c.expected);
+    }
+  }
 }
 
 TEST(PathResolver, NamesAsWrittenCostOneStatAndNoListing) {

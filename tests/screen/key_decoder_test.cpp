@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +174,89 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
     const KeyDecode d = DecodeKey(bytes + "a", 0, true);
     EXPECT_EQ(d.match, KeyMatch::kNone);
     EXPECT_EQ(d.used, bytes.size());
+  }
+}
+
+// The keys a terminal's bytes give, decoded as the sysop's keyboard decodes them: `parts`
+// arrive one after another, each `gapMs` after the one before; what waits is decided before
+// new bytes join it, and the wait for the rest of a sequence runs out at the end.
+struct Part {
+  std::string bytes;
+  std::int64_t gapMs;
+};
+std::vector<std::string> Keys(const std::vector<Part>& parts) {
+  std::vector<std::string> keys;
+  std::string pending;
+  std::int64_t now = 0;
+  std::int64_t since = 0;  // when the first pending byte came
+  const auto decode = [&](bool end) {
+    while (!pending.empty()) {
+      const KeyDecode d = DecodeKey(pending, end ? kEscapeWaitMs : now - since, true);
+      if (d.match == KeyMatch::kPartial) return;
+      pending.erase(0, d.used > 0 ? d.used : 1);
+      if (d.match == KeyMatch::kComplete) keys.push_back(d.key);
+      since = now;
+    }
+  };
+  for (const Part& p : parts) {
+    now += p.gapMs;
+    decode(false);
+    if (pending.empty()) since = now;
+    pending += p.bytes;
+    decode(false);
+  }
+  decode(true);
+  return keys;
+}
+
+// Sequences cut by another sequence, by another byte or by the wait, and long ones: the bytes
+// of a cut sequence type nothing, an ESC inside it starts the next sequence, and a byte that
+// cannot go on with one counts as itself. Each case is also fed split at every byte boundary.
+TEST(KeyDecoder, CutNestedOverlongAndTimedOutSequences) {
+  struct Case {
+    std::string before;
+    std::string after;  // arrives after the wait has run out; empty: no wait
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"\x1B[\x1BOP", "", {Key(keys::kF1)}},
+      {"\x1B[1;\x1B[A", "", {Key(keys::kUp)}},
+      {"\x1BO\x1B[3~", "", {Key(keys::kDel)}},
+      {"\x1BO\x1BOQ", "", {Key(keys::kF2)}},
+      {"\x1B[[\x1B[B", "", {Key(keys::kDown)}},
+      {"\x1B[2\x1BO\x1B[1;5C", "", {Key(keys::kCtrlRight)}},
+      {"\x1BO\r", "", {"\r"}},
+      {"\x1B[1\x01", "", {"\x01"}},
+      {"\x1BO5P\x1BO1;2Q", "", {}},
+      {"\x1B[?64;1;2;6;9;15;18;21;22c", "", {}},
+      {"\x1B[" + std::string(40, '1') + "~", "", {}},
+      {"\xC3\x1B[D", "", {Key(keys::kLeft)}},  // a UTF-8 character cut by a sequence
+      {"\x1B[1;", "A", {"A"}},
+      {"\x1B[", "A", {Key(keys::kEsc), "[", "A"}},
+      {"\x1BO", "\x1B[C", {Key(keys::kAltO), Key(keys::kRight)}},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = c.before + c.after;
+    for (std::size_t split = 0; split < bytes.size(); ++split) {
+      SCOPED_TRACE(::testing::Message()
+                   << ::testing::PrintToString(bytes) << " split at " << split);
+      std::vector<Part> parts;
+      std::size_t from = 0;
+      for (const std::size_t at :
+           {std::min(split, c.before.size()), std::max(split, c.before.size())}) {
+        if (at <= from || at >= bytes.size()) continue;
+        parts.push_back({bytes.substr(from, at - from), 0});
+        from = at;
+      }
+      parts.push_back({bytes.substr(from), 0});
+      // The part after the wait waits; the others come at once.
+      for (std::size_t i = 1; i < parts.size(); ++i) {
+        std::size_t start = 0;
+        for (std::size_t j = 0; j < i; ++j) start += parts[j].bytes.size();
+        if (!c.after.empty() && start == c.before.size()) parts[i].gapMs = kEscapeWaitMs;
+      }
+      EXPECT_EQ(Keys(parts), c.keys);
+    }
   }
 }
 

@@ -240,6 +240,35 @@ TEST(CharsetLine, ALineFeedInALaterReadAfterACarriageReturnIsNoSecondEnter) {
   }
 }
 
+// What came before the first byte of the door's first screen answers nothing: dropped whole,
+// with the LF of a dropped CR and the rest of a character begun; what comes after it counts,
+// and a reopen (a line reset) keeps what was typed meanwhile.
+TEST(CharsetLine, KeysTypedBeforeTheFirstScreenAreDropped) {
+  for (const Charset charset : {Charset::kUtf8, Charset::kCp437}) {
+    SCOPED_TRACE(charset == Charset::kUtf8 ? "utf-8" : "cp437");
+    Decorated d(charset);
+    d.recording->Receive("y");
+    d.line->Open({});
+    d.recording->Receive("\r");
+    d.line->Transmit("");  // nothing sent: no screen yet
+    d.line->Transmit("\x1B[2J");
+    d.recording->Receive("\nk");
+    EXPECT_EQ(d.ReadAll(), "k");
+    d.line->Close();
+    d.recording->Receive("\r");
+    d.line->Open({});
+    d.line->Transmit("again");
+    EXPECT_EQ(d.ReadAll(), "\r");
+
+    Decorated half(charset);
+    half.line->Open({});
+    half.recording->Receive("n\xC3");
+    half.line->Transmit("\x1B[2J");
+    half.recording->Receive("\xA9k");
+    EXPECT_EQ(half.ReadAll(), charset == Charset::kUtf8 ? "k" : "\xA9k");
+  }
+}
+
 TEST(CharsetLine, ForwardsTheLineCalls) {
   Decorated d(Charset::kUtf8);
   d.recording->adoptsHandle = true;

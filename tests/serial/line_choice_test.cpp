@@ -180,6 +180,19 @@ TEST(LineChoice, TheLineWordLeavesTheCommandTail) {
   }
 }
 
+// The door's argument words are argv's as given, blanks and all, without the --line= words.
+TEST(LineChoice, TheArgumentWordsAreArgvsWithoutTheLineWord) {
+  std::vector<std::string> words{
+      "door", "/srv/my bbs/MARIGOLD.CFG", "--line=stdio", " node 1/door.sys ", "", "--LINE=fd:5"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::vector<std::string> expected{"/srv/my bbs/MARIGOLD.CFG", " node 1/door.sys ", "",
+                                          "--LINE=fd:5"};
+  EXPECT_EQ(tamarack::platform::ArgumentWords(6, argv.data()), expected);
+  EXPECT_EQ(tamarack::platform::RealSystem(6, argv.data()).Arguments(), expected);
+}
+
 // TAMARACK_LINE wins over the --line= word; a blank one counts as not given.
 TEST(LineChoice, TheLineSettingIsTheEnvironmentElseTheWord) {
   const struct {
@@ -278,8 +291,22 @@ TEST(LineFactory, UnusableLineReportsOnceAndLooksHungUp) {
     line->Open(settings);
     EXPECT_EQ(system.errors, first);
     EXPECT_TRUE(line->CarrierLost());
+    EXPECT_EQ(line->TakeNotices(), (std::vector<std::string>{first.substr(10, first.size() - 11)}))
+        << "the message without \"Tamarack: \" and its line end, for the kit";
+    EXPECT_TRUE(line->TakeNotices().empty());
     line->Close();
   }
+  // A named socket with nobody on it would look like a caller who hung up at once.
+  tamarack::testing::Fd unconnected(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  tamarack::platform::FakeSystem system;
+  system.env["TAMARACK_LINE"] = "fd:" + std::to_string(unconnected.get());
+  auto line = tamarack::platform::MakeCallerLine(system);
+  line->Open({});
+  EXPECT_EQ(system.errors, "Tamarack: the caller's line: descriptor " +
+                               std::to_string(unconnected.get()) +
+                               " (TAMARACK_LINE=fd:" + std::to_string(unconnected.get()) +
+                               ") is a socket with no connection\n");
+  EXPECT_TRUE(line->CarrierLost());
 }
 
 TEST(LineFactory, FdLineCarriesBytesAndTheCallerTerminalIsKnown) {
@@ -367,10 +394,10 @@ TEST(LineFactory, StdioOnASocketIsARawLine) {
   EXPECT_EQ(ExitCodeOf(child), 0);
 }
 
-// The DOOR32.SYS handle, taken when the sysop named no line: each kind of descriptor, and what
-// the line then does with it.
+// The DOOR32.SYS handle, taken when the sysop named no line: each kind of descriptor the line
+// can use, and what the line then does with it.
 TEST(LineFactory, TheDoor32HandleBecomesTheLineWhenNoneIsNamed) {
-  enum class Kind { kSocket, kPty, kPipe, kFile, kClosed };
+  enum class Kind { kSocket, kPty };
   const struct {
     const char* name;
     Kind kind;
@@ -384,47 +411,27 @@ TEST(LineFactory, TheDoor32HandleBecomesTheLineWhenNoneIsNamed) {
        "TAMARACK_HANDLE=bin is not understood; use raw or telnet"},
       {"terminal", Kind::kPty, nullptr, nullptr},
       {"terminal, the mode is for sockets", Kind::kPty, "telnet", nullptr},
-      {"pipe", Kind::kPipe, nullptr,
-       "(the DOOR32.SYS handle) is not a socket or a terminal; if "
-       "the board runs the door on its standard I/O, set "
-       "TAMARACK_LINE=stdio"},
-      {"file", Kind::kFile, nullptr, "(the DOOR32.SYS handle) is not a socket or a terminal"},
-      {"not open", Kind::kClosed, nullptr,
-       "descriptor 987 (the DOOR32.SYS handle) is not open; if the board runs the door on its "
-       "standard I/O, set TAMARACK_LINE=stdio"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tamarack::testing::Pair pair;
     tamarack::testing::Pty pty;
-    tamarack::testing::Fd file;
-    int handle = 987;
+    int handle = -1;
     int peer = -1;
-    switch (c.kind) {
-      case Kind::kSocket:
-        pair = tamarack::testing::SocketPair();
-        handle = pair.a.get();
-        peer = pair.b.get();
-        break;
-      case Kind::kPty:
-        handle = pty.slave.get();
-        peer = pty.master.get();
-        break;
-      case Kind::kPipe:
-        pair = tamarack::testing::Pipe();
-        handle = pair.a.get();
-        break;
-      case Kind::kFile:
-        file.Reset(open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
-        handle = file.get();
-        break;
-      case Kind::kClosed:
-        break;
+    if (c.kind == Kind::kSocket) {
+      pair = tamarack::testing::SocketPair();
+      handle = pair.a.get();
+      peer = pair.b.get();
+    } else {
+      handle = pty.slave.get();
+      peer = pty.master.get();
     }
     ASSERT_GT(handle, 0);
     tamarack::platform::FakeSystem system;  // TAMARACK_LINE unset
     if (c.handleMode) system.env["TAMARACK_HANDLE"] = c.handleMode;
-    auto line = tamarack::platform::MakeCallerLine(system);
+    auto line = tamarack::platform::MakeCallerLine(system, [handle](int fd) {
+      return fd == handle;  // the board handed it over
+    });
     // The kit's handler, installed before the handle is taken, stays with the line.
     bool handled = false;
     line->Event().Install([&handled] { handled = true; });
@@ -435,6 +442,8 @@ TEST(LineFactory, TheDoor32HandleBecomesTheLineWhenNoneIsNamed) {
     if (c.problem) {
       EXPECT_NE(system.errors.find(c.problem), std::string::npos) << system.errors;
       EXPECT_EQ(std::count(system.errors.begin(), system.errors.end(), '\n'), 1);
+      EXPECT_EQ(line->TakeNotices(),
+                (std::vector<std::string>{"the caller's line: " + std::string(c.problem)}));
       EXPECT_TRUE(line->CarrierLost());
       line->Event().RunIfPending();
       EXPECT_TRUE(handled);
@@ -442,6 +451,7 @@ TEST(LineFactory, TheDoor32HandleBecomesTheLineWhenNoneIsNamed) {
       continue;
     }
     EXPECT_EQ(system.errors, "");
+    EXPECT_TRUE(line->TakeNotices().empty());
     const bool telnet =
         c.kind == Kind::kSocket && c.handleMode && std::string(c.handleMode) == "Telnet";
     if (telnet) {
@@ -457,6 +467,108 @@ TEST(LineFactory, TheDoor32HandleBecomesTheLineWhenNoneIsNamed) {
     EXPECT_FALSE(line->CarrierLost());
     line->Close();
     EXPECT_GE(fcntl(handle, F_GETFD), 0) << "the board's descriptor stays open";
+  }
+}
+
+// A handle that is not there (not open, the door's own, no caller on it): the caller is on
+// standard I/O when that can carry one, and the sysop is told; otherwise the door has no line.
+TEST(LineFactory, AHandleThatIsNotThereLeavesTheCallerOnStandardIo) {
+  enum class Kind { kPipe, kFile, kClosed, kOwn, kListening, kUnconnected, kDatagram };
+  const struct {
+    const char* name;
+    Kind kind;
+    const char* problem;  // after "descriptor N (the DOOR32.SYS handle) "
+  } cases[] = {
+      {"pipe", Kind::kPipe, "is not a socket or a terminal"},
+      {"file", Kind::kFile, "is not a socket or a terminal"},
+      {"not open", Kind::kClosed, "is not open"},
+      {"the door's own", Kind::kOwn, "was not open when the door started (it is the door's own)"},
+      {"listening TCP", Kind::kListening, "is a listening socket"},
+      {"TCP, never connected", Kind::kUnconnected, "is a socket with no connection"},
+      {"UDP", Kind::kDatagram, "is a datagram socket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tamarack::testing::Fd fd;
+    tamarack::testing::Pair pipe;
+    switch (c.kind) {
+      case Kind::kPipe:
+        pipe = tamarack::testing::Pipe();
+        fd = std::move(pipe.a);
+        break;
+      case Kind::kFile:
+        fd.Reset(open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+        break;
+      case Kind::kClosed:
+        break;
+      case Kind::kOwn:
+        fd = std::move(tamarack::testing::SocketPair().a);
+        break;
+      case Kind::kListening: {
+        fd.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(fd.get(), 1);
+        break;
+      }
+      case Kind::kUnconnected:
+        fd.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        break;
+      case Kind::kDatagram:
+        fd.Reset(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        break;
+    }
+    const int handle = c.kind == Kind::kClosed ? 987 : fd.get();
+    ASSERT_GT(handle, 2);
+    const std::string problem =
+        "descriptor " + std::to_string(handle) + " (the DOOR32.SYS handle) " + c.problem;
+    const auto inherited = [&c, handle](int n) { return c.kind != Kind::kOwn || n != handle; };
+
+    // Standard I/O a socket: the caller is there, and the sysop is told.
+    auto stdio = tamarack::testing::SocketPair();
+    int report[2] = {-1, -1};
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    const pid_t onSocket = StartWithStandardIo(stdio.a.get(), stdio.a.get(), [&] {
+      tamarack::platform::FakeSystem system;
+      auto line = tamarack::platform::MakeCallerLine(system, inherited);
+      if (line->AdoptHandle(handle)) return 1;
+      line->Open({});
+      line->Transmit("on stdio");
+      const std::vector<std::string> notices = line->TakeNotices();
+      line->Close();
+      tamarack::testing::WriteAll(report[1], system.errors);
+      return notices.size() == 1 && "Tamarack: " + notices[0] + "\n" == system.errors ? 0 : 2;
+    });
+    close(report[1]);
+    EXPECT_EQ(tamarack::testing::ReadSome(stdio.b.get(), 8), "on stdio");
+    EXPECT_EQ(ExitCodeOf(onSocket), 0);
+    EXPECT_EQ(tamarack::testing::ReadPending(report[0], 1000),
+              "Tamarack: the caller's line: " + problem +
+                  "; the caller is taken to be on standard I/O\n");
+    close(report[0]);
+
+    // Standard I/O nothing a caller can be on: no line, told at Open, the carrier lost.
+    tamarack::testing::Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    const pid_t onNothing = StartWithStandardIo(null.get(), null.get(), [&] {
+      tamarack::platform::FakeSystem system;
+      auto line = tamarack::platform::MakeCallerLine(system, inherited);
+      if (!line->AdoptHandle(handle)) return 1;
+      line->Open({});
+      const bool lost = line->CarrierLost();
+      line->Close();
+      tamarack::testing::WriteAll(report[1], system.errors);
+      return lost ? 0 : 2;
+    });
+    close(report[1]);
+    EXPECT_EQ(ExitCodeOf(onNothing), 0);
+    EXPECT_EQ(tamarack::testing::ReadPending(report[0], 1000),
+              "Tamarack: the caller's line: " + problem +
+                  ", and standard I/O is not a terminal, a pipe or a connected socket: the door "
+                  "has no line to the caller\n");
+    close(report[0]);
   }
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <sstream>
 
+#include "platform/files.h"
+#include "tamarack/base/version.h"
 #include "tests/dropfiles/fixtures/pcboard/pcboard_fixture.h"
 #include "tests/support/fake_door.h"
 #include "tools/tamarack-dropfile/checker.h"
@@ -39,6 +42,8 @@ TEST(DropFileChecker, ShowsWhatTheDoorReadsFromPcboardSys) {
   ASSERT_EQ(c.Run("show"), 0) << c.err;
   EXPECT_EQ(c.err, "");
   EXPECT_EQ(c.out,
+            "ok: PCBOARD.SYS, caller \"JOHN Q PUBLIC\", 45 minutes left, line: standard I/O, "
+            "remote call\n"
             "downloadBytesAllowed=51200\n"
             "connectRate=14400\n"
             "lockedRate=38400\n"
@@ -98,9 +103,10 @@ TEST(DropFileChecker, ShowsWhatTheDoorReadsFromPcboardSys) {
   EXPECT_EQ(c.dir.Read("PCBOARD.SYS"), fx::PcboardSys());  // show writes nothing
 }
 
+// The fields' names, after the verdict line.
 std::vector<std::string> Names(const std::string& out) {
   std::vector<std::string> names;
-  std::istringstream in(out);
+  std::istringstream in(out.substr(out.find('\n') + 1));
   for (std::string line; std::getline(in, line);) names.push_back(line.substr(0, line.find('=')));
   return names;
 }
@@ -164,6 +170,76 @@ TEST(DropFileChecker, ShowsOnlyTheFieldsTheReadSets) {
                                                     "minutesLeft",
                                                     "dropFileType"}));
   EXPECT_NE(c.out.find("\nuserComment=Likes doors\n"), std::string::npos);
+}
+
+// The verdict line: the format, the caller, the minutes left, the caller's line as the door
+// would take it, local or remote, and what is wrong.
+TEST(DropFileChecker, StartsWithAVerdict) {
+  const std::string door32 = "2\r\n7\r\n38400\r\nWWIV 5.9.0\r\n1\r\nJoe Caller\r\nJOEY\r\n50\r\n";
+  const std::string door32Rest = "\r\n1\r\n3\r\n";
+  const std::string doorSys = tamarack::platform::ReadFileBytes(
+      tamarack::testing::SourceDir() / "tests/dropfiles/fixtures/text/DOOR.SYS");
+  const std::string ok = "ok: DOOR32.SYS, caller \"JOEY\", 45 minutes left, line: ";
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string content;
+    std::map<std::string, std::string> env;
+    std::string verdict;  // the whole line, or for "WRONG: " what follows the call's kind
+  } cases[] = {
+      {"the handle, raw",
+       "DOOR32.SYS",
+       door32 + "2700" + door32Rest,
+       {},
+       ok + "the DOOR32.SYS handle 7 (raw), when the board hands it over, remote call"},
+      {"the handle, telnet",
+       "DOOR32.SYS",
+       door32 + "2700" + door32Rest,
+       {{"TAMARACK_HANDLE", "telnet"}},
+       ok + "the DOOR32.SYS handle 7 (telnet), when the board hands it over, remote call"},
+      {"a named line wins",
+       "DOOR32.SYS",
+       door32 + "2700" + door32Rest,
+       {{"TAMARACK_LINE", "tcp:127.0.0.1:5000"}},
+       ok + "a connection to 127.0.0.1:5000 (raw), remote call"},
+      {"time up, a line not understood",
+       "DOOR32.SYS",
+       door32 + "60" + door32Rest,
+       {{"TAMARACK_LINE", "serial"}},
+       "remote call: under 2 minutes left: the door would end at once; "},
+      {"DOOR.SYS on port 0",
+       "DOOR.SYS",
+       "COM0:\r\n" + doorSys.substr(doorSys.find('\n') + 1),
+       {},
+       "local call: a local call: the door would send the caller nothing (line 1 of DOOR.SYS is "
+       "COM0: or names no port)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Checker c;
+    c.dir.Write(k.file, k.content);
+    for (const auto& [name, value] : k.env) c.system.env[name] = value;
+    c.Configure(k.file);
+    ASSERT_EQ(c.Run("show"), 0) << c.err;
+    const std::string verdict = c.out.substr(0, c.out.find('\n'));
+    if (k.verdict.starts_with("ok: ")) {
+      EXPECT_EQ(verdict, k.verdict);
+    } else {
+      EXPECT_TRUE(verdict.starts_with("WRONG: ")) << verdict;
+      EXPECT_NE(verdict.find(", " + k.verdict), std::string::npos) << verdict;
+    }
+  }
+}
+
+// --help and --version answer on standard output.
+TEST(DropFileChecker, HelpAndVersion) {
+  Checker c;
+  EXPECT_EQ(c.Run(std::vector<std::string>{"--help"}), 0);
+  EXPECT_TRUE(c.out.starts_with("usage: tamarack-dropfile show CONFIG [DROPFILE]\n")) << c.out;
+  EXPECT_EQ(c.err, "");
+  EXPECT_EQ(c.Run(std::vector<std::string>{"--version"}), 0);
+  EXPECT_EQ(c.out, "tamarack-dropfile " + std::string(tamarack::kKitVersion) +
+                       " (Tamarack door kit " + std::string(tamarack::kKitVersion) + ")\n");
 }
 
 // A field the reader sets to the value it already had (empty, 0) is still shown.
@@ -257,6 +333,36 @@ TEST(DropFileChecker, RewritesDoorSysUnchanged) {
   EXPECT_EQ(c.dir.Read("door.sys"), expected);
 }
 
+// DROPFILE as the door takes it: only an existing file, as written, with a drop file's name.
+TEST(DropFileChecker, ReadsTheDropFileTheDoorWouldRead) {
+  const fs::path fixtures = tamarack::testing::SourceDir() / "tests/dropfiles/fixtures/text";
+  const std::string joe = tamarack::platform::ReadFileBytes(fixtures / "DOOR.SYS");
+  std::string ann = joe;
+  ann.replace(ann.find("Joe Caller"), 10, "Ann Caller");
+  const struct {
+    std::vector<std::string> words;  // after "show"
+    const char* userName;
+  } cases[] = {
+      {{"door.cfg"}, "Joe Caller"},
+      {{"door.cfg", "3"}, "Joe Caller"},  // a node number: line 1 names the drop file
+      {{"door.cfg", "node 5/door.sys"}, "Ann Caller"},
+      {{"door.cfg", "node 5/DOOR.SYS"}, "Joe Caller"},
+  };
+  for (const auto& k : cases) {
+    Checker c;
+    fs::create_directories(c.dir / "node 5");
+    c.dir.Write("node 5/door.sys", ann);
+    c.dir.Write("node 5/DOOR.SYS", joe);
+    c.Configure("node 5/DOOR.SYS");
+    std::vector<std::string> args{"show"};
+    args.insert(args.end(), k.words.begin(), k.words.end());
+    ASSERT_EQ(c.Run(args), 0) << c.err;
+    EXPECT_NE(c.out.find("\nuserName=" + std::string(k.userName) + "\n"), std::string::npos)
+        << k.words.back() << "\n"
+        << c.out;
+  }
+}
+
 TEST(DropFileChecker, Failures) {
   struct Case {
     const char* what;
@@ -272,7 +378,7 @@ TEST(DropFileChecker, Failures) {
        2,
        "usage: tamarack-dropfile show CONFIG [DROPFILE]\n"},
       {"unknown command", [](Checker&) {}, {"check", "door.cfg"}, 2, "usage:"},
-      {"LOCAL as a word", [](Checker&) {}, {"show", "door.cfg local"}, 1, "starts a local run"},
+      {"LOCAL as a word", [](Checker&) {}, {"show", "door.cfg", "local"}, 1, "starts a local run"},
       // A path that merely contains the word is read as any other.
       {"LOCAL inside the path",
        [](Checker&) {},

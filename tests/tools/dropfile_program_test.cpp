@@ -136,4 +136,16 @@ TEST_F(DropFileProgram, ADropFileWithoutACallerFails) {
   }
 }
 
+// As a sysop asks it: on standard output, exit code 0.
+TEST_F(DropFileProgram, HelpAndVersionOnStandardOutput) {
+  for (const char* option : {"--help", "--version"}) {
+    const Result r = RunProgram(dir.Path(), {option});
+    EXPECT_EQ(r.code, 0) << option;
+    EXPECT_EQ(r.err, "") << option;
+    EXPECT_TRUE(r.out.starts_with(std::string(option) == "--help" ? "usage: tamarack-dropfile "
+                                                                  : "tamarack-dropfile "))
+        << r.out;
+  }
+}
+
 }  // namespace

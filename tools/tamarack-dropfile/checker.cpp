@@ -8,17 +8,20 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <variant>
 
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
+#include "platform/serial/line_choice.h"
 #include "tamarack/base/call_record_fields.h"
 #include "tamarack/base/command_line.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
+#include "tamarack/base/version.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/display/error_report.h"
 #include "tamarack/display/status_bar.h"
@@ -29,8 +32,20 @@ namespace {
 constexpr char kUsage[] =
     "usage: tamarack-dropfile show CONFIG [DROPFILE]\n"
     "       tamarack-dropfile rewrite CONFIG [DROPFILE]\n"
+    "       tamarack-dropfile --help | --version\n"
     "CONFIG is the door configuration file and DROPFILE the node's drop file, as given to the\n"
     "door on its command line (without DROPFILE, line 1 of CONFIG names it).\n";
+
+constexpr char kHelp[] =
+    "Reads the door configuration file and the drop file exactly as a Tamarack door's start-up\n"
+    "does, in the door's directory and with the board's environment (PCBDRIVE, PCBDIR, PCBDAT,\n"
+    "TAMARACK_LINE, TAMARACK_HANDLE).\n"
+    "  show     a verdict line (the format, the caller, the minutes left, the caller's line,\n"
+    "           local or remote, and what is wrong), then one field=value line per field read\n"
+    "  rewrite  the same, then the drop file written back as after a call that changed\n"
+    "           nothing (try it on a copy)\n"
+    "Exit status: 0 read, 1 the door would fail or stop, 2 wrong usage.\n"
+    "More: man tamarack-dropfile; docs/dropfile-checker.md.\n";
 
 // Values no reader puts into a field by chance.
 constexpr Int kIntMarker = -12345;
@@ -168,6 +183,81 @@ int ReportDoorEnd(const Door& door, std::ostream& err) {
   return 1;
 }
 
+// The caller's line as the door would take it, or what is wrong with its settings.
+struct LineVerdict {
+  std::string line;
+  std::string problem;
+};
+
+LineVerdict LineAsTheDoorTakesIt(Door& door) {
+  using platform::LineKind;
+  const CallRecord& r = door.record;
+  const std::optional<platform::NamedLine> named = door.io.system.LineSetting();
+  if (named && !Trim(named->value).empty()) {
+    const platform::LineChoice choice = platform::ParseLineChoice(named->value, named->origin);
+    const std::string fd = std::to_string(choice.inFd);
+    switch (choice.kind) {
+      case LineKind::kStdio:
+        return {"standard I/O", {}};
+      case LineKind::kCom:
+        return {"COM" + std::to_string(r.comPort) + " of the drop file", {}};
+      case LineKind::kDevice:
+        return {"the terminal " + choice.path, {}};
+      case LineKind::kRaw:
+        return {"descriptor " + fd + " (raw)", {}};
+      case LineKind::kTelnet:
+        return {"descriptor " + fd + " (telnet)", {}};
+      case LineKind::kTcp:
+      case LineKind::kTelnetTcp:
+        return {"a connection to " + choice.host + ":" + std::to_string(choice.port) +
+                    (choice.kind == LineKind::kTcp ? " (raw)" : " (telnet)"),
+                {}};
+      case LineKind::kUnix:
+        return {"a connection to " + choice.path, {}};
+      case LineKind::kInvalid:
+        return {named->origin + "=" + named->value, choice.problem};
+    }
+  }
+  if (r.dropFileType == static_cast<Int>(DropFileType::kDoor32Sys) && r.door32Handle > 0) {
+    const platform::HandleMode mode =
+        platform::ParseHandleMode(door.io.system.GetEnv("TAMARACK_HANDLE"));
+    if (mode == platform::HandleMode::kInvalid) {
+      return {"the DOOR32.SYS handle " + std::to_string(r.door32Handle),
+              "TAMARACK_HANDLE is neither raw nor telnet"};
+    }
+    return {"the DOOR32.SYS handle " + std::to_string(r.door32Handle) +
+                (mode == platform::HandleMode::kTelnet ? " (telnet)" : " (raw)") +
+                ", when the board hands it over",
+            {}};
+  }
+  return {"standard I/O", {}};
+}
+
+// The line `show` and `rewrite` start with: what the door would make of this call.
+std::string Verdict(Door& door) {
+  const CallRecord& r = door.record;
+  const DropFileFormat* format = FormatOf(r.dropFileType);
+  const LineVerdict line = LineAsTheDoorTakesIt(door);
+  std::vector<std::string> wrong;
+  if (Trim(r.userName).empty()) wrong.push_back("no caller name");
+  if (r.minutesLeft < 2) wrong.push_back("under 2 minutes left: the door would end at once");
+  if (r.localMode != 0) {
+    std::string why = "a local call: the door would send the caller nothing";
+    if (r.dropFileType == static_cast<Int>(DropFileType::kDoorSys)) {
+      why += " (line 1 of DOOR.SYS is COM0: or names no port)";
+    }
+    wrong.push_back(why);
+  }
+  if (!line.problem.empty()) wrong.push_back(line.problem);
+  std::string text = wrong.empty() ? "ok: " : "WRONG: ";
+  text += std::string(format != nullptr ? format->name : "?") + ", caller \"" +
+          Escaped(r.userName) + "\", " + std::to_string(r.minutesLeft) +
+          " minutes left, line: " + line.line + ", " + (r.localMode != 0 ? "local" : "remote") +
+          " call";
+  for (std::size_t i = 0; i < wrong.size(); ++i) text += (i == 0 ? ": " : "; ") + wrong[i];
+  return text;
+}
+
 }  // namespace
 
 std::string Escaped(std::string_view text) {
@@ -187,23 +277,28 @@ std::string Escaped(std::string_view text) {
 
 int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
+  if (args.size() == 1 && args[0] == "--help") {
+    out << kUsage << kHelp;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "tamarack-dropfile " << kKitVersion << " (Tamarack door kit " << kKitVersion << ")\n";
+    return 0;
+  }
   if (args.size() < 2 || args.size() > 3 || (args[0] != "show" && args[0] != "rewrite")) {
     err << kUsage;
     return 2;
   }
   const bool rewrite = args[0] == "rewrite";
-  // The door's command line: leading blanks removed, a-z upper-cased, the path up to a blank.
+  // The door's command line, read as start-up reads it.
   const CommandLineParts command =
-      ParseCommandLine(args.size() == 3 ? args[1] + " " + args[2] : args[1]);
+      TakeCommandLine(door, std::span<const std::string>(args).subspan(1));
   if (command.local) {
     err << "tamarack-dropfile: the door's command line would have the word \"LOCAL\" (here: "
         << Escaped(command.text)
         << "): the door starts a local run and reads no configuration or drop file\n";
     return 1;
   }
-  door.kit.commandLine = command.text;
-  door.kit.configPath = command.configPath;
-  door.kit.dropFileArgument = command.dropFilePath;
   if (door.kit.configPath.empty()) {
     err << "tamarack-dropfile: " << kNoConfigurationMessage << "\n";
     return 1;
@@ -222,6 +317,7 @@ int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& o
   } catch (...) {
     return ReportFailure(door, std::current_exception(), err);
   }
+  out << Verdict(door) << '\n';
   PrintFields(before, door.record, ProbeRead(door), out);
   out.flush();
   if (!rewrite) return 0;

@@ -3,8 +3,8 @@
 // sysop's terminal and the checker all read the command line through it.
 #pragma once
 
+#include <span>
 #include <string>
-#include <string_view>
 
 namespace tamarack {
 
@@ -16,21 +16,25 @@ enum class IrqOption {
 };
 
 struct CommandLineParts {
-  std::string text;            // leading blanks removed, a-z upper-cased
-  std::string configPath;      // the first word of `text`
-  std::string configSpelling;  // the configuration path as written (its letter case kept)
-  // "LOCAL" as a whole blank-separated word, in any letter case. A word that merely contains
-  // it (a path under /usr/local/) is not a local run.
+  // The words joined by single blanks, leading blanks removed, a-z upper-cased: what the IRQ
+  // option is looked for in.
+  std::string text;
+  std::string configPath;      // the first word, blanks trimmed at both ends, upper-cased
+  std::string configSpelling;  // the same word as written (its letter case kept)
+  // A word that is "LOCAL" (blanks around it aside), in any letter case. A word that merely
+  // contains it (a path under /usr/local/, a directory "my local bbs") is not a local run.
   bool local = false;
-  // The second word, as given (letter case kept), when it is neither the IRQ option (a word
-  // "/N" or "/%IRQ%": a "/" with no other "/" or "." after it) nor LOCAL: the drop file's
-  // path, which then wins over the configuration file's line 1.
-  // One installation serves every node: the board puts each node's drop file there.
-  std::string dropFilePath;
+  // The second word as given. The door takes it as the node's drop file (which then wins over
+  // the configuration file's line 1) only when it names an existing file with a drop file's
+  // name; anything else there (a node number "3" or "-N3", the IRQ option, LOCAL) is ignored.
+  std::string secondWord;
   IrqOption irq = IrqOption::kNone;
   std::string irqText;  // kGiven: the text after the first "/" (its numeric value is the IRQ)
 };
 
-CommandLineParts ParseCommandLine(std::string_view commandLine);
+// The command line from the door's argument words, each one word whatever blanks it holds
+// (a path with a blank stays whole). Words that are empty or only blanks stand for the blanks
+// the line would have there: they are nobody's position.
+CommandLineParts ParseCommandLine(std::span<const std::string> words);
 
 }  // namespace tamarack

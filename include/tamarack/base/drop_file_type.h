@@ -1,5 +1,5 @@
-// The drop-file type codes the call record's dropFileType holds. What each format is and how
-// it is read and written is in kit/dropfiles/formats.h.
+// The drop-file type codes the call record's dropFileType holds, and which of them are PCBoard's.
+// What each format is and how it is read and written is in kit/dropfiles/formats.h.
 #pragma once
 
 #include "tamarack/base/call_record.h"
@@ -25,6 +25,12 @@ enum class DropFileType : Int {
 
 constexpr Int ToInt(DropFileType type) {
   return static_cast<Int>(type);
+}
+
+// Whether a dropFileType is PCBOARD.SYS or USERS.SYS, the formats with the sysop flag (Alt-X,
+// Alt-N) and its place on the status bar.
+constexpr bool IsPcboardFormat(Int type) {
+  return type == ToInt(DropFileType::kPcboardSys) || type == ToInt(DropFileType::kUsersSys);
 }
 
 }  // namespace tamarack

@@ -75,15 +75,6 @@ inline constexpr int kPrintAtAnsi = 4465;    // the ANSI form of the text
 inline constexpr int kPrintAtLocal = 4475;   // the text on the local screen
 inline constexpr int kPrintAtCaller = 4476;  // the text to the caller
 inline constexpr int kPrintAtCursor = 4477;  // the new cursor place and the line end
-// Steps of turning colour codes into sequences. The builder is a pure function now and puts
-// none of them in force (a failure there reports kPrintAtText); the numbers stay reserved.
-inline constexpr int kColourCodesStart = 4446;
-inline constexpr int kColourCodesReserve = 4448;
-inline constexpr int kColourCodesBase = 4449;
-inline constexpr int kColourCodesScan = 4450;
-inline constexpr int kColourCodesPair = 4455;
-inline constexpr int kColourCodesClose = 4457;
-inline constexpr int kColourCodesOpen = 4458;
 
 // The output engine: AnsiColour, step by step.
 inline constexpr int kAnsiColour = 4468;       // start

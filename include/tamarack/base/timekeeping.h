@@ -2,6 +2,8 @@
 // counted in ticks of the PC timer, and the call's time accounting.
 #pragma once
 
+#include <string_view>
+
 #include "tamarack/base/door.h"
 
 namespace tamarack {
@@ -20,9 +22,21 @@ void WaitSeconds(Door& door, int n);
 // when a key ended it.
 bool WaitSecondsOrKey(Door& door, int n);
 
+// Minutes after midnight of a time "HH:MM": its first two characters as hours and its last two
+// as minutes, each by its numeric value, the sum rounded ("14:05" is 845, "9:05" is 545).
+Int MinuteOfTime(std::string_view hhmm);
+// callStartTime (the "HH:MM" of a time of day "HH:MM:SS") and callStartMinute from it.
+void SetCallStartFrom(CallRecord& r, std::string_view timeOfDay);
+
 // clockMinute (1440 added once the clock has passed midnight since the door started),
 // minutesInDoor, minutesUsed and minutesLeftNow (never below 0) for the time of day
 // `minuteOfDay`; values beyond a 16-bit field are held at its limit.
 void UpdateTimeAccounting(CallRecord& r, int minuteOfDay);
+// The same for the clock's time of day now.
+void UpdateTimeAccounting(Door& door);
+
+// The minutes the caller has left now, never below 0: the time accounting brought up to date
+// for the clock (minutesLeftNow and the fields beside it then hold the same moment).
+Int MinutesLeft(Door& door);
 
 }  // namespace tamarack

@@ -22,6 +22,12 @@ struct RealDoorOptions {
   std::string_view version = "";
   // One line saying what the door is, printed by --help above the usage.
   std::string_view summary = "";
+  // The door's own part of --help (its files, its settings), printed as given after the kit's.
+  std::string_view help = "";
+  // The door's manual page ("marigold(1)") and where the rest of its documentation is; --help
+  // ends with "See MANUAL, and DOCS." (either alone when only one is given; neither: no line).
+  std::string_view manual = "";
+  std::string_view docs = "";
   // The door's sandbox once start-up is over: on unless turned off here; what the door needs
   // beyond its own directory, configuration, drop file and logs (paths it reads or writes,
   // programs it starts).
@@ -41,8 +47,9 @@ int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
 // catch-all, through RunDoor's endings; returns the exit code.
 int RunDoorReported(Door& door, const std::function<void(Door&)>& body);
 
-// The --help text: the command line, the settings TAMARACK_* and the drop-file variables, one
-// line each, and where the documentation is.
+// The --help text: the door's summary, the command line, the settings TAMARACK_* and the
+// drop-file variables, one line each, where problems are written, then the door's own help and
+// where its documentation is, as `options` give them.
 void PrintDoorUsage(std::ostream& out, const RealDoorOptions& options);
 
 }  // namespace tamarack

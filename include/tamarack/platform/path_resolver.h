@@ -30,9 +30,10 @@ class DirectoryLister {
 DirectoryLister& RealDirectoryLister();
 
 // The path a DOS-style name stands for below a directory (absolute names stand alone): "\" is a
-// separator; each component that exists as written is taken as it is, else the spelling the
-// sysop gave it (Spelled) where that exists, else the directory's first entry equal to it
-// without regard to case of a-z, else the component as written (a file to create). Every
+// separator; each component is taken in the spelling the sysop gave it (Spelled) where that
+// exists, else as written where that exists, else as the directory's first entry equal to it
+// without regard to case of a-z, else as written (a file to create). So a name the sysop
+// spelled is the file they named, even beside another of a different letter case. Every
 // component found is remembered, and every directory listed is kept, so each (directory,
 // component) costs two stats at most and each directory one listing at most for the
 // resolver's life (a run); a name the sysop spelled costs no listing. Files the door creates
@@ -46,7 +47,7 @@ class PathResolver {
 
   // `name` as the sysop wrote it (on the command line, in a configuration file), before the
   // door upper-cased it: a later Resolve of the same name in any letter case tries each of its
-  // components in this spelling before listing a directory.
+  // components in this spelling first. A later spelling of the same name replaces it.
   void Spelled(const std::filesystem::path& workDir, std::string_view name);
 
   // Forgets every component and listing.
@@ -64,8 +65,9 @@ class PathResolver {
                                   const std::string& given);
 
   DirectoryLister* lister_;
-  std::unordered_map<std::string, std::filesystem::path> components_;  // parent NUL part
-  std::unordered_map<std::string, std::string> listings_;              // directory path
+  // parent NUL part, then NUL and the spelling in force when the sysop spelled it
+  std::unordered_map<std::string, std::filesystem::path> components_;
+  std::unordered_map<std::string, std::string> listings_;  // directory path
   // The sysop's spelling of a component, by the name up to it in capitals ("/" or the working
   // directory, then "/" and each component).
   std::unordered_map<std::string, std::string> spellings_;

@@ -18,8 +18,11 @@ namespace tamarack::platform {
 class TerminalFd;
 class Launcher;
 
-// The door's command tail: its arguments (argv[1] on) joined by single blanks, leaving out
-// every --line= word (the board's name for the caller's line, see LineWord).
+// The door's arguments (argv[1] on), each as given, leaving out every --line= word (the
+// board's name for the caller's line, see LineWord).
+std::vector<std::string> ArgumentWords(int argc, char** argv);
+
+// The door's command tail: ArgumentWords joined by single blanks.
 std::string CommandTail(int argc, char** argv);
 
 // The value of the word --line=VALUE among the arguments (the last one when several are
@@ -37,6 +40,9 @@ class System {
   virtual ~System() = default;
   // The door's command tail: its arguments joined by single blanks (no --line= word).
   virtual std::string CommandLine() = 0;
+  // The door's arguments (no --line= word), each one word whatever blanks it holds. By
+  // default the words of CommandLine() (split at blanks).
+  virtual std::vector<std::string> Arguments();
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // The caller's line as the sysop named it: TAMARACK_LINE unless it is unset or blank; nothing
   // when it is not named (the default line, or the DOOR32.SYS handle).
@@ -65,6 +71,10 @@ class System {
   // The run is local (the command line or the drop file says so): no caller's line will be
   // opened, so a hang-up signal has no line to mark lost and ends the door at once.
   virtual void NoteLocalRun() {}
+  // The caller's line uses descriptor `fd` (told by the line when it takes hold of it, the
+  // DOOR32.SYS handle and a COM port too): nothing for the sysop goes to the same socket,
+  // terminal or pipe through another descriptor.
+  virtual void NoteCallerDescriptor(int) {}
   // Start-up is over: the door is confined for the rest of the run (its sandbox), leaving it
   // `paths` and what the system itself needs. Returns lines for the door log (what could not
   // be confined, warnings about the door's user); a system without a sandbox does nothing.
@@ -80,8 +90,11 @@ class System {
 class RealSystem final : public System {
  public:
   RealSystem(int argc, char** argv)
-      : commandLine_(CommandTail(argc, argv)), lineWord_(LineWord(argc, argv)) {}
+      : arguments_(ArgumentWords(argc, argv)),
+        commandLine_(CommandTail(argc, argv)),
+        lineWord_(LineWord(argc, argv)) {}
   std::string CommandLine() override { return commandLine_; }
+  std::vector<std::string> Arguments() override { return arguments_; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   // A non-blank TAMARACK_LINE, else a non-blank --line= word of the command line.
   std::optional<NamedLine> LineSetting() override;
@@ -110,6 +123,9 @@ class RealSystem final : public System {
   void SystemLog(std::string_view text) override;
   void SetLogIdentity(std::string program) { logIdentity_ = std::move(program); }
   void NoteLocalRun() override;
+  // Standard error and the shell's terminal are kept from `fd` when they are the same open
+  // file (defined with the platform's assembly, which makes the same check at start).
+  void NoteCallerDescriptor(int fd) override;
   // The door's sandbox settings, and lines for the door log from before start-up (the user it
   // runs as); without a call, Confine does nothing and RunProgram runs any program.
   void SetSandbox(SandboxSettings settings, std::vector<std::string> notes);
@@ -125,6 +141,7 @@ class RealSystem final : public System {
   // afterwards).
   void ConnectSystemLog();
 
+  std::vector<std::string> arguments_;
   std::string commandLine_;
   std::optional<std::string> lineWord_;
   std::shared_ptr<TerminalFd> shellTerminal_;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tamarack/platform/system.h"
 
@@ -12,6 +13,9 @@ namespace tamarack::platform {
 class FakeSystem final : public System {
  public:
   std::string CommandLine() override { return commandLine; }
+  std::vector<std::string> Arguments() override {
+    return arguments.empty() ? System::Arguments() : arguments;
+  }
   std::optional<std::string> GetEnv(const std::string& name) override {
     auto it = env.find(name);
     if (it == env.end()) return std::nullopt;
@@ -34,6 +38,7 @@ class FakeSystem final : public System {
   void NoteLocalRun() override { localRunNoted = true; }
 
   std::string commandLine;
+  std::vector<std::string> arguments;  // the argument words; empty: the words of commandLine
   std::map<std::string, std::string> env;
   std::pair<int, int> version{6, 1};
   std::filesystem::path workDir = ".";

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tamarack/platform/serial/carrier_event.h"
 #include "tamarack/platform/waitable.h"
@@ -66,8 +68,14 @@ class SerialLine : public Waitable {
   virtual bool Resettable() const { return true; }
   // Before the first Open: use descriptor `fd`, inherited from the board (the DOOR32.SYS
   // handle), as the caller's line instead, unless the sysop named the line. True when the
-  // line is now that descriptor (one that cannot be used is reported at Open).
+  // handle decides the line: it is now that descriptor, or nothing (a handle that cannot be
+  // used while standard I/O is no line either, reported at Open). False when the line stays
+  // as it was (a handle that is not there, with the caller on standard I/O, is told of).
   virtual bool AdoptHandle(int) { return false; }
+  // What the line has told the sysop on standard error since the last call, one line each
+  // with neither "Tamarack: " in front nor the line end: why it cannot be used, a DOOR32.SYS
+  // handle it did not take. The kit copies them to the door log and the local screen.
+  virtual std::vector<std::string> TakeNotices() { return {}; }
 
   // Virtual so that a line wrapping another hands out the inner line's event.
   virtual CarrierEvent& Event() { return event_; }
