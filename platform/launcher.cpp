@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -145,8 +145,7 @@ ssize_t Receive(int sock, std::string& request, std::vector<int>& fds) {
   do {
     n = recvmsg(sock, &message, MSG_CMSG_CLOEXEC);
   } while (n < 0 && errno == EINTR);
-  for (cmsghdr* c = CMSG_FIRSTHDR(&message); n >= 0 && c != nullptr;
-       c = CMSG_NXTHDR(&message, c)) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); n >= 0 && c != nullptr; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
     for (std::size_t i = 0; i < count; ++i) {
@@ -283,8 +282,8 @@ int RunProgramOn(const std::vector<std::string>& argv, const std::array<int, 3>&
     // Each standard descriptor above 2 first, so that none is overwritten before it is used.
     int from[3];
     for (int i = 0; i < 3; ++i) {
-      const int fd = stdio[static_cast<std::size_t>(i)] >= 0 ? stdio[static_cast<std::size_t>(i)]
-                                                             : null;
+      const int fd =
+          stdio[static_cast<std::size_t>(i)] >= 0 ? stdio[static_cast<std::size_t>(i)] : null;
       from[i] = fd >= 0 ? fcntl(fd, F_DUPFD, STDERR_FILENO + 1) : -1;
       if (from[i] < 0) _exit(127);
     }
@@ -374,7 +373,9 @@ std::optional<int> Launcher::RunProgram(const std::vector<std::string>& argv,
                                         const std::array<int, 3>& stdio) {
   std::string request{kProgramRequest, '\0'};
   for (int i = 0; i < 3; ++i) {
-    if (stdio[static_cast<std::size_t>(i)] >= 0) request[1] = static_cast<char>(request[1] | (1 << i));
+    if (stdio[static_cast<std::size_t>(i)] >= 0) {
+      request[1] = static_cast<char>(request[1] | (1 << i));
+    }
   }
   for (const std::string& a : argv) {
     request += a;

@@ -1,8 +1,6 @@
 // Dropping root for the user TAMARACK_USER names.
 #include "platform/privileges.h"
 
-#include "platform/files.h"
-
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace tamarack::platform {
 namespace {
@@ -112,9 +112,9 @@ std::string Become(const Target& target) {
   // back.
   uid_t r = 0, e = 0, s = 0;
   gid_t gr = 0, ge = 0, gs = 0;
-  const bool ids = getresuid(&r, &e, &s) == 0 && getresgid(&gr, &ge, &gs) == 0 &&
-                   r == target.uid && e == target.uid && s == target.uid && gr == target.gid &&
-                   ge == target.gid && gs == target.gid && getgroups(0, nullptr) == 0;
+  const bool ids = getresuid(&r, &e, &s) == 0 && getresgid(&gr, &ge, &gs) == 0 && r == target.uid &&
+                   e == target.uid && s == target.uid && gr == target.gid && ge == target.gid &&
+                   gs == target.gid && getgroups(0, nullptr) == 0;
   if (!ids) return "the user and group ids did not all change";
   if (target.uid != 0 && setuid(0) == 0) return "root could still be had back";
   if (!target.name.empty()) {
@@ -168,8 +168,9 @@ PrivilegeOutcome SettlePrivileges(const std::optional<std::string>& user, bool l
   const PrivilegePlan plan = PlanPrivileges(StartedAsRoot(), user, localRun);
   const std::string setting = "TAMARACK_USER=" + plan.who;
   const std::string asRoot =
-      "running as root, as " + setting + " asks: a caller who took the door over would have "
-      "every right of root that its sandbox leaves open; name a user of its own instead";
+      "running as root, as " + setting +
+      " asks: a caller who took the door over would have every right of root that its sandbox "
+      "leaves open; name a user of its own instead";
   switch (plan.action) {
     case Action::kKeep: {
       // Nothing named, or a local run as root (the sysop at the keyboard); otherwise a user
@@ -196,8 +197,8 @@ PrivilegeOutcome SettlePrivileges(const std::optional<std::string>& user, bool l
   if (target->uid == 0) return {false, asRoot};
   const std::string failed = Become(*target);
   if (!failed.empty()) {
-    return {true, setting + ": cannot become user " + std::to_string(target->uid) + " (" +
-                      failed + "); the door runs no call as root"};
+    return {true, setting + ": cannot become user " + std::to_string(target->uid) + " (" + failed +
+                      "); the door runs no call as root"};
   }
   return {};
 }

@@ -28,8 +28,10 @@ std::vector<std::string> RealSystem::Confine(const ConfinementPaths& paths) {
   for (const std::filesystem::path& p : sandbox_->programs) programs.push_back(p.string());
   if (tty >= 0 || !programs.empty()) {
     launcher_ = Launcher::Start(ShellProgram(), tty, programs);
-    if (!launcher_) notes.emplace_back("sandbox: no helper could be started: no shell or program "
-                                       "can be started in this run");
+    if (!launcher_) {
+      notes.emplace_back("sandbox: no helper could be started: no shell or program can be "
+                         "started in this run");
+    }
   }
   SandboxPolicy policy{paths.readable, paths.writable};
   policy.readable.insert(policy.readable.end(), sandbox_->readable.begin(),

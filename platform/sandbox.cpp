@@ -3,8 +3,8 @@
 
 #include <fcntl.h>
 #include <linux/landlock.h>
-#include <seccomp.h>
 #include <sched.h>
+#include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -28,12 +28,12 @@ constexpr std::uint64_t kFsReadFile = 1ULL << 2;
 constexpr std::uint64_t kFsReadDir = 1ULL << 3;
 constexpr std::uint64_t kFsRemoveFile = 1ULL << 5;
 constexpr std::uint64_t kFsMakeReg = 1ULL << 8;
-constexpr std::uint64_t kFsAbi1 = (1ULL << 13) - 1;  // execute .. make a symbolic link
-constexpr std::uint64_t kFsRefer = 1ULL << 13;       // ABI 2
-constexpr std::uint64_t kFsTruncate = 1ULL << 14;    // ABI 3
-constexpr std::uint64_t kFsIoctlDev = 1ULL << 15;    // ABI 5
-constexpr std::uint64_t kNetBindTcp = 1ULL << 0;     // ABI 4
-constexpr std::uint64_t kNetConnectTcp = 1ULL << 1;  // ABI 4
+constexpr std::uint64_t kFsAbi1 = (1ULL << 13) - 1;      // execute .. make a symbolic link
+constexpr std::uint64_t kFsRefer = 1ULL << 13;           // ABI 2
+constexpr std::uint64_t kFsTruncate = 1ULL << 14;        // ABI 3
+constexpr std::uint64_t kFsIoctlDev = 1ULL << 15;        // ABI 5
+constexpr std::uint64_t kNetBindTcp = 1ULL << 0;         // ABI 4
+constexpr std::uint64_t kNetConnectTcp = 1ULL << 1;      // ABI 4
 constexpr std::uint64_t kScopeAbstractUnix = 1ULL << 0;  // ABI 6
 constexpr std::uint64_t kScopeSignal = 1ULL << 1;        // ABI 6
 
@@ -135,6 +135,7 @@ bool RestrictFiles(const SandboxPolicy& policy, int abi) {
 constexpr scmp_datum_t kIoctlRequestBits = 0xFFFFFFFFU;
 
 // System calls refused outright.
+// clang-format off
 constexpr const char* kRefused[] = {
     // Programs and processes (threads stay allowed; clone is checked below).
     "fork", "vfork", "execve", "execveat",
@@ -155,6 +156,7 @@ constexpr const char* kRefused[] = {
     // keep an old file's owner and mode through its descriptor).
     "chmod", "fchmodat", "fchmodat2", "chown", "lchown", "fchownat",
 };
+// clang-format on
 
 // The seccomp filter; false when it could not be loaded.
 bool FilterSystemCalls() {
@@ -176,12 +178,14 @@ bool FilterSystemCalls() {
   // read, so it is not there, and the C library falls back to clone.
   const scmp_datum_t allowed = kSanitizerRuntime ? CLONE_THREAD | CLONE_VM : CLONE_THREAD;
   ok = seccomp_rule_add(filter, refuse, SCMP_SYS(clone), 1,
-                        SCMP_A0(SCMP_CMP_MASKED_EQ, allowed, 0)) == 0 && ok;
+                        SCMP_A0(SCMP_CMP_MASKED_EQ, allowed, 0)) == 0 &&
+       ok;
   ok = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 && ok;
   // Typing into a terminal's input, and the console's selection and paste.
   for (const unsigned long request : {TIOCSTI, TIOCLINUX}) {
     ok = seccomp_rule_add(filter, refuse, SCMP_SYS(ioctl), 1,
-                          SCMP_A1(SCMP_CMP_MASKED_EQ, kIoctlRequestBits, request)) == 0 && ok;
+                          SCMP_A1(SCMP_CMP_MASKED_EQ, kIoctlRequestBits, request)) == 0 &&
+         ok;
   }
   ok = ok && seccomp_load(filter) == 0;
   seccomp_release(filter);

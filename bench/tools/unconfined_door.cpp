@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
   return tamarack::RunRealDoor(argc, argv, marigold::MarigoldMain,
-                               {.program = "marigold", .version = "1.10",
+                               {.program = "marigold",
+                                .version = "1.10",
                                 .sandbox = {.enabled = false, .writable = {"MARI!.USR"}}});
 }

@@ -90,11 +90,10 @@ TEST(SandboxProgram, EveryTryOfACallerWhoTookTheDoorOverIsRefusedAndTheDoorGoesO
   for (const Try& t : tries) {
     const std::size_t at = out.find(t.what);
     ASSERT_NE(at, std::string::npos) << t.what << out;
-    EXPECT_EQ(out.substr(at + std::strlen(t.what), std::strlen(t.expected)), t.expected)
-        << t.what;
+    EXPECT_EQ(out.substr(at + std::strlen(t.what), std::strlen(t.expected)), t.expected) << t.what;
   }
-  EXPECT_FALSE(fs::exists(inst.dir.Path().parent_path() /
-                          ("probe-outside-" + std::to_string(door.Pid()))));
+  EXPECT_FALSE(
+      fs::exists(inst.dir.Path().parent_path() / ("probe-outside-" + std::to_string(door.Pid()))));
 
   // The door goes on: its next prompt, its ending, the drop file written back.
   ASSERT_TRUE(door.Send("Q\r"));
@@ -118,8 +117,8 @@ TEST(RootProgram, StartedAsRootWithNoUserNamedTheDoorRefusesTheCallAndReadsNothi
     EXPECT_EQ(door.Output().find("root"), std::string::npos) << door.Output();
     // Nothing of the call read or written; no file made by root.
     EXPECT_EQ(inst.dir.Read("DOOR.SYS"), dropFile);
-    EXPECT_EQ(inst.dir.Read("MARI!.USR"), tamarack::platform::ReadFileBytes(
-                                               tamarack::testing::SourceDir() / "dist/MARI!.USR"));
+    EXPECT_EQ(inst.dir.Read("MARI!.USR"),
+              tamarack::platform::ReadFileBytes(tamarack::testing::SourceDir() / "dist/MARI!.USR"));
     EXPECT_EQ(fs::exists(inst.dir / "marigold.log"), logThere);
     if (logThere) {
       EXPECT_NE(inst.dir.Read("marigold.log").find(problem), std::string::npos);

@@ -22,7 +22,7 @@ TEST(PlanPrivileges, RootRunsACallOnlyAsTheUserNamedOrAsRootOnPurpose) {
       {false, std::nullopt, false, Action::kKeep, ""},
       {false, "bbs", false, Action::kKeep, "bbs"},  // cannot become anyone: a warning at most
       {true, std::nullopt, false, Action::kRefuse, ""},
-      {true, " \t", false, Action::kRefuse, ""},     // blank is not named
+      {true, " \t", false, Action::kRefuse, ""},      // blank is not named
       {true, std::nullopt, true, Action::kKeep, ""},  // the sysop at the keyboard
       {true, " bbs ", false, Action::kBecome, "bbs"},
       {true, "bbs", true, Action::kBecome, "bbs"},  // a local run drops too
@@ -31,7 +31,8 @@ TEST(PlanPrivileges, RootRunsACallOnlyAsTheUserNamedOrAsRootOnPurpose) {
       {true, "root", false, Action::kStayRoot, "root"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.user.value_or("(unset)") + (c.root ? " as root" : "") + (c.local ? " local" : ""));
+    SCOPED_TRACE(c.user.value_or("(unset)") + (c.root ? " as root" : "") +
+                 (c.local ? " local" : ""));
     const auto plan = PlanPrivileges(c.root, c.user, c.local);
     EXPECT_EQ(plan.action, c.action);
     EXPECT_EQ(plan.who, c.who);

@@ -56,8 +56,7 @@ TEST(Sandbox, FileRulesLeaveTheDoorItsDirectoriesAndNothingElse) {
   fs::create_symlink(top / "shared/tally", top / "own/tally");
   const std::string t = top.Path().string() + "/";
   const tamarack::platform::SandboxPolicy policy{
-      {top / "readonly"},
-      {top / "own", top / "own/tally", top / "later/not-yet.log"}};
+      {top / "readonly"}, {top / "own", top / "own/tally", top / "later/not-yet.log"}};
   const std::vector<Try> tries = {
       {"read " + t + "own/mine.txt", 0},
       {"write " + t + "own/new.tmp", 0},

@@ -37,9 +37,10 @@ struct RealDoorOptions {
 // Runs `body` as the door: `marigold --help` and `--version` print and return 0 without
 // touching any file; otherwise the signal handlers are installed, the real platform is built,
 // a door started as root becomes TAMARACK_USER's user (or refuses the call: exit code 1),
-// DoorStart confines it once start-up is over (options.sandbox), and `body` runs under the kit's catch-all, so that a failure it throws (a kit failure or any
-// exception of the door's own) is shown on the local screen and logged in TAMRAK.ERR like any
-// run-time failure. Returns the exit code for main.
+// DoorStart confines it once start-up is over (options.sandbox), and `body` runs under the kit's
+// catch-all, so that a failure it throws (a kit failure or any exception of the door's own) is
+// shown on the local screen and logged in TAMRAK.ERR like any run-time failure. Returns the exit
+// code for main.
 int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
                 const RealDoorOptions& options = {});
 
