@@ -44,7 +44,8 @@ DoorLaunch LaunchAs(const Installation& inst, const fs::path& dropFile, uid_t ui
                                    "--regid=" + std::to_string(uid), "--clear-groups", "--",
                                    DoorProgram().string()};
   args.insert(args.end(), door.begin(), door.end());
-  return DoorLaunch{.args = args, .program = kSetpriv};
+  // Started as that user already, as a board running as it starts the door: nothing to become.
+  return DoorLaunch{.args = args, .env = {{"TAMARACK_USER", std::nullopt}}, .program = kSetpriv};
 }
 
 // One ordinary call: the screen, Enter, the ending. The exit code, or -1.
