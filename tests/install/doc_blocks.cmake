@@ -201,4 +201,4 @@ run(${CTEST} --test-dir ${WORK}/build --output-on-failure --timeout 60)
 list(LENGTH door_files n_files)
 list(LENGTH programs n_programs)
 message("${counted} blocks: ${n_programs} programs, ${n_files} files of a door project, "
-        "${skipped} not compiled, the rest fragments and declarations; all as the kit is")
+        "${skipped} not compiled, the rest fragments and declarations; all agree with the kit")
