@@ -51,6 +51,27 @@ bool Inert(int c) {
   return (c > 0 && c < 32 && c != kBackspace && c != kEnter) || c > 127;
 }
 
+// The time as the caller's bytes of one pass see it: the clock is read once, when a byte first
+// needs it. A pass reads its bytes back to back without waiting, so they share one time, and a
+// flood of sequences costs one reading of the clock per pass instead of one per byte.
+class PassClock {
+ public:
+  explicit PassClock(platform::Clock& clock) : clock_(clock) {}
+  void NextPass() { known_ = false; }
+  std::int64_t NowMs() {
+    if (!known_) {
+      ms_ = clock_.NowMs();
+      known_ = true;
+    }
+    return ms_;
+  }
+
+ private:
+  platform::Clock& clock_;
+  std::int64_t ms_ = 0;
+  bool known_ = false;
+};
+
 // The escape sequences of the caller's terminal: ESC [ parameters final (Delete's ESC [ 3 ~,
 // Home, function keys, a terminal's reports...), ESC O parameters final (the parameters of
 // older xterms' modified keys), however long, and the Linux console's ESC [ [ letter. Their bytes
@@ -63,7 +84,7 @@ class CallerEscapes {
   // What a dropped byte counts as: a byte that changes nothing.
   static constexpr int kDropped = kEsc;
 
-  int Filter(int c, platform::Clock& clock, bool cursorKeys) {
+  int Filter(int c, PassClock& clock, bool cursorKeys) {
     if (c == 0 || (state_ == State::kGround && c != kEsc)) return c;
     const std::int64_t now = clock.NowMs();
     if (state_ != State::kGround && now - lastMs_ >= kSequenceGapMs) state_ = State::kGround;
@@ -161,6 +182,7 @@ class LineInput {
   };
 
   Step Pass() {
+    passClock_.NextPass();
     door_.CheckEvents();
     CheckTimeLimits(door_, r_.lastKeySeconds);
     door_.CheckEvents();
@@ -233,7 +255,7 @@ class LineInput {
 
   // The caller's next byte as the input sees it (escape sequences taken out), 0 for none.
   int ReadCaller() {
-    return escapes_.Filter(door_.io.line.ReadChar(), door_.io.clock, r_.cursorKeyMode == 1);
+    return escapes_.Filter(door_.io.line.ReadChar(), passClock_, r_.cursorKeyMode == 1);
   }
 
   // The bar is redrawn once in each second that is a multiple of 30.
@@ -375,6 +397,7 @@ class LineInput {
   CallRecord& r_;
   const LineInputOptions& o_;
   CallerEscapes escapes_;
+  PassClock passClock_{door_.io.clock};
   std::vector<Slot> slots_;
   std::size_t earlierLength_ = 0;
   std::size_t blankFreeLength_ = 0;  // how much of lastInput is known to hold no blank
