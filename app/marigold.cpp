@@ -22,9 +22,6 @@ namespace {
 
 using tamarack::Door;
 
-// Between tries of the tally's lock while another node holds it.
-constexpr std::int64_t kLockRetryMs = 100;
-
 std::string ReadOwnFile(Door& door, const char* name) {
   const auto path = door.PathFor(name);
   try {
@@ -42,11 +39,12 @@ void CheckCaller(Door& door) {
   if (tamarack::platform::signals::HangupRequested()) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
 }
 
-// A short wait between tries of the tally's lock, which a hang-up or a signal cuts short.
-void PauseForTallyLock(Door& door) {
+// A short wait between tries of the tally's lock (`ms`, as the tally asks), which a signal
+// cuts short; a hang-up is heard before and after it.
+void PauseForTallyLock(Door& door, std::int64_t ms) {
   CheckCaller(door);
   door.Present();
-  door.Wait(kLockRetryMs);
+  door.Wait(ms);
   CheckCaller(door);
 }
 
@@ -145,7 +143,7 @@ void MarigoldMain(Door& door) {
     door.CheckEvents();
     if (IsExcluded(door)) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
     door.CheckEvents();
-    const LockWait wait{.pause = [&door] { PauseForTallyLock(door); },
+    const LockWait wait{.pause = [&door](std::int64_t ms) { PauseForTallyLock(door, ms); },
                         .nowMs = [&door] { return door.io.clock.NowMs(); }};
     tally = PrepareTally(door.PathFor("MARI!.USR"), TallyKey(r.userName), wait);
   } catch (const AppFailure& failure) {

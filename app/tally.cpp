@@ -24,8 +24,6 @@ namespace marigold {
 namespace {
 
 constexpr char kFileName[] = "MARI!.USR";
-// Between tries of a lock held elsewhere, when the caller gives no pause of its own.
-constexpr int kDefaultPauseMs = 5;
 // Of a count line shown to the sysop.
 constexpr std::size_t kShownCountLength = 12;
 
@@ -137,6 +135,14 @@ ParsedTally ParseTally(std::string_view bytes) {
                                     " callers but its count says " + std::to_string(n));
   }
   for (std::size_t i = 1; i <= n; ++i) parsed.entries.push_back(ParseEntry(lines[i], i + 1));
+  // Callers past a count left too small are callers all the same.
+  for (std::size_t i = n + 1; i < lines.size() && parsed.entries.size() <= kTallyCapacity; ++i) {
+    try {
+      parsed.entries.push_back(ParseEntry(lines[i], i + 1));
+    } catch (const AppFailure&) {
+      // Not an entry (a blank line, a note): never was one.
+    }
+  }
   return parsed;
 }
 
@@ -167,6 +173,7 @@ class LockedFile {
  public:
   LockedFile(const std::filesystem::path& path, const LockWait& wait) {
     std::optional<std::int64_t> waitingSince;
+    std::int64_t pauseMs = kLockFirstPauseMs;
     for (;;) {
       try {
         target_ = tamarack::platform::FinalTarget(path);
@@ -186,11 +193,13 @@ class LockedFile {
                                           std::to_string(wait.patienceMs / 1000) + " seconds");
         }
         if (wait.pause) {
-          wait.pause();
+          wait.pause(pauseMs);
         } else {
-          ::poll(nullptr, 0, kDefaultPauseMs);
+          ::poll(nullptr, 0, static_cast<int>(pauseMs));
         }
+        pauseMs = std::min(pauseMs * 2, kLockLongestPauseMs);
       }
+      pauseMs = kLockFirstPauseMs;
       struct stat named {};
       if (::fstat(fd_.Get(), &opened_) == 0 && ::stat(target_.c_str(), &named) == 0 &&
           opened_.st_ino == named.st_ino && opened_.st_dev == named.st_dev) {
@@ -201,6 +210,7 @@ class LockedFile {
   }
 
   const std::filesystem::path& Target() const { return target_; }
+  int Fd() const { return fd_.Get(); }
   // The locked file's status, taken once it was locked.
   const struct stat& Opened() const { return opened_; }
   // The descriptor, unlocked, for the caller to keep: a node waiting for the lock of the file
@@ -298,6 +308,11 @@ TallyResult PrepareTally(const std::filesystem::path& path, std::string_view key
   std::vector<TallyEntry>& entries = tally.entries;
   std::size_t pos = 0;
   while (pos < entries.size() && entries[pos].name != key) ++pos;
+  // More entries than it can hold (past a count left too small): kept as they are.
+  if (entries.size() > kTallyCapacity) {
+    result.outcome = TallyOutcome::kFull;
+    return result;
+  }
   if (pos == entries.size()) {
     if (entries.size() >= kTallyCapacity) {
       result.outcome = TallyOutcome::kFull;
@@ -313,7 +328,9 @@ TallyResult PrepareTally(const std::filesystem::path& path, std::string_view key
         file.Target(), FormatTally(entries),
         {.beforeRename = [step] { step(TallyStep::kBeforeRename); },
          .lockedByCaller = true,
-         .targetStatus = &file.Opened()});
+         .targetStatus = &file.Opened(),
+         .targetFd = file.Fd(),
+         .inPlaceAsLastResort = true});
     result.pending.reset(new PendingTally{std::move(file), std::move(replacement)});
   } catch (const std::system_error& e) {
     throw AppFailure(kFileName, std::string("cannot be rewritten: ") + e.code().message());

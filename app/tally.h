@@ -45,8 +45,10 @@ std::string TallyKey(std::string_view userName);
 
 // The entries of a tally file; throws AppFailure when the count line is missing or bad, or the
 // file holds fewer entries than its count. A count above the capacity gives no entries and
-// `oversized` set. Names are read as keys (TallyKey), so whatever is read is written back in a
-// form that reads the same.
+// `oversized` set. Entries past the count (a count line left too small) are entries as well;
+// lines there that are not entries (blank ones among them) are left out, and reading stops
+// after one entry more than the capacity. Names are read as keys (TallyKey), so whatever is
+// read is written back in a form that reads the same.
 struct ParsedTally {
   std::vector<TallyEntry> entries;
   bool oversized = false;
@@ -60,7 +62,7 @@ std::string FormatTally(const std::vector<TallyEntry>& entries);
 enum class TallyOutcome {
   kCounted,    // the caller's entry was incremented or appended; the file was rewritten
   kOversized,  // the file lists more than 500 callers: nothing changed
-  kFull,       // a new caller and 500 entries already: nothing changed
+  kFull,       // a new caller and 500 entries already, or more than 500: nothing changed
 };
 
 struct PendingTally;
@@ -99,18 +101,27 @@ enum class TallyStep { kLocked, kRead, kBeforeRename };
 // How long an update waits for a lock another node holds before it gives up.
 inline constexpr std::int64_t kTallyLockPatienceMs = 30000;
 
+// Between tries of a lock held elsewhere: a node holds it for well under a millisecond, so the
+// first pause is short; it doubles with each failed try up to the longest, which bounds the
+// time a lock let go waits unnoticed.
+inline constexpr std::int64_t kLockFirstPauseMs = 1;
+inline constexpr std::int64_t kLockLongestPauseMs = 16;
+
 // How an update waits while another node holds the tally's lock: the lock is tried again and
-// again, with `pause` between tries (a short wait, which may end the door by throwing); once
-// `patienceMs` have passed on `nowMs` without it, the update fails with AppFailure. Without
-// `pause` and `nowMs`, a try every few milliseconds on the system's steady clock.
+// again, with `pause(ms)` between tries (a wait of about ms, which may end the door by
+// throwing; from kLockFirstPauseMs doubling to kLockLongestPauseMs, and from the first again
+// once a lock was had); once `patienceMs` have passed on `nowMs` without it, the update fails
+// with AppFailure. Without `pause` and `nowMs`, the system's steady clock.
 struct LockWait {
-  std::function<void()> pause;
+  std::function<void(std::int64_t ms)> pause;
   std::function<std::int64_t()> nowMs;
   std::int64_t patienceMs = kTallyLockPatienceMs;
 };
 
 // Adds one call for `key` to the tally at `path` (through a symbolic link: the target is
-// locked and replaced, keeping its owner, group and permissions where the process may).
+// locked and replaced, keeping its owner, group and permissions where the process may; where
+// it cannot be replaced, a directory closed to new files, a refused rename or other names,
+// it is rewritten in place under the lock, see platform::ReplaceOptions::inPlaceAsLastResort).
 // PrepareTally goes as far as the new tally complete beside the old one, with the lock held:
 // the count is known and a full disk or a directory closed to new files has failed already;
 // the result's Commit then renames it into place, which the door does once the caller's first

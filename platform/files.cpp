@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,16 +25,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-// A named temporary file is "<name>.tmp-" and 16 hex digits; the name is cut to stay within
-// the file system's 255 bytes.
+// A temporary file is "<name>.tmp", or "<name>.tmp-" and 16 hex digits where that is taken;
+// the name is cut to stay within the file system's 255 bytes.
+constexpr std::string_view kTempSuffix = ".tmp";
 constexpr std::string_view kTempMark = ".tmp-";
 constexpr std::size_t kTempNameKeep = 200;
 constexpr std::size_t kTempHexDigits = 16;
 constexpr int kTempNameTries = 64;
-// The temporary file of a writer holding the file's lock: "<name>.tmp".
-constexpr std::string_view kLockedTempSuffix = ".tmp";
-// A named temporary file untouched for this long belongs to a writer that died.
-constexpr time_t kStaleTempSeconds = 600;
 
 [[noreturn]] void ThrowErrno(int e, const std::string& what) {
   throw std::system_error(e, std::generic_category(), what);
@@ -56,6 +55,10 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
 
 void CloseOrThrow(FileDescriptor& fd, const std::string& what) {
   if (::close(fd.Release()) != 0) ThrowErrno(what);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
 std::string RandomHex() {
@@ -121,59 +124,73 @@ Target Examine(const fs::path& path, const struct stat* known) {
   return t;
 }
 
+// A temporary file a writer left under `name`, removed when it is unmistakably a killed
+// writer's: a regular file with no other name, of the process's user (or `alsoOwner`), whose
+// lock nobody holds. True when the name is free now.
+bool RemoveDeadTemporary(const fs::path& name, uid_t alsoOwner) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+      (st.st_uid != ::geteuid() && st.st_uid != alsoOwner)) {
+    return false;
+  }
+  const int how = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int got = ::open(name.c_str(), O_RDONLY | how);
+  if (got < 0 && errno == EACCES) got = ::open(name.c_str(), O_WRONLY | how);
+  const FileDescriptor fd(got);
+  struct stat opened {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || !SameFile(opened, st)) return false;
+  // Held: a writer at work (or a file system without locks, where nothing is taken for dead).
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+  struct stat now {};
+  if (::lstat(name.c_str(), &now) != 0 || !SameFile(now, opened)) return false;
+  return ::unlink(name.c_str()) == 0 || errno == ENOENT;
+}
+
+// Killed writers' temporary files of `target` under random names, except `own`.
+void RemoveDeadTemporaries(const fs::path& dir, const fs::path& target, uid_t alsoOwner,
+                           const fs::path& own) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const std::string prefix = TempPrefix(target);
+  while (const dirent* entry = ::readdir(d)) {
+    if (!IsTempName(entry->d_name, prefix) || own.filename() == entry->d_name) continue;
+    RemoveDeadTemporary(dir / entry->d_name, alsoOwner);
+  }
+  ::closedir(d);
+}
+
 // How the temporary file is had.
 enum class TempKind {
-  kUnnamed,  // O_TMPFILE where the file system has it, else as kNamed
-  kNamed,    // an unpredictable name, created exclusively
-  kLocked,   // the one name "<name>.tmp" of a writer holding the file's lock, else as kNamed
+  kUnnamed,  // O_TMPFILE where the file system has it, named just before its rename
+  kNamed,    // named from the start
+  kLocked,   // named from the start by a writer holding the file's lock
 };
 
-// The new content on its way: unnamed until it is complete, or named exclusively; a named one
+// The new content on its way: unnamed until it is complete, or named exclusively. A writer
+// without the file's lock holds the temporary file's lock while it has a name. A named one
 // that does not take the target's place is removed.
 class Temporary {
  public:
   Temporary(const Target& target, TempKind kind, const std::string& what)
-      : dir_(target.dir), prefix_(TempPrefix(target.path)), what_(what) {
+      : dir_(target.dir),
+        target_(target.path),
+        what_(what),
+        alsoOwner_(::geteuid() == 0 && target.exists ? target.st.st_uid : ::geteuid()),
+        holdLock_(kind != TempKind::kLocked) {
     const mode_t mode = target.exists ? 0600 : 0644;  // an existing file's mode is set later
-    if (kind == TempKind::kLocked) {
-      // No other writer can be at work on this name: what is there is a killed writer's (or
-      // planted), and is removed for the name to be created afresh, exclusively.
-      const fs::path name = dir_ / (TempStem(target.path) + std::string(kLockedTempSuffix));
-      for (int tries = 0; tries < 2; ++tries) {
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-          fd_ = FileDescriptor(fd);
-          name_ = name;
-          return;
-        }
-        if (errno != EEXIST) ThrowErrno(what_);
-        if (tries > 0 || (::unlink(name.c_str()) != 0 && errno != ENOENT)) break;
-      }
-      // Somebody else's file under that name (or a directory): an unpredictable one instead.
-    }
     if (kind == TempKind::kUnnamed && ::access("/proc/self/fd", X_OK) == 0) {
       const int fd = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
       if (fd >= 0) {
         fd_ = FileDescriptor(fd);
+        // Unnamed, nobody else can have it: the lock is taken before the file has a name.
+        (void)::flock(fd, LOCK_EX | LOCK_NB);
         return;
       }
       // Only a file system (or kernel) without unnamed files falls back to a named one.
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) ThrowErrno(what_);
     }
-    for (int tries = 0; tries < kTempNameTries; ++tries) {
-      const fs::path name = dir_ / (prefix_ + RandomHex());
-      const int fd =
-          ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      if (fd >= 0) {
-        fd_ = FileDescriptor(fd);
-        name_ = name;
-        unpredictable_ = true;
-        return;
-      }
-      if (errno != EEXIST) ThrowErrno(what_);
-    }
-    ThrowErrno(EEXIST, what_);
+    CreateNamed(mode);
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
@@ -181,39 +198,98 @@ class Temporary {
     if (!name_.empty()) ::unlink(name_.c_str());
   }
   int Fd() const { return fd_.Get(); }
-  // Named from the start (no unnamed files here): the name, else empty.
-  const fs::path& Name() const { return name_; }
-  // Named from the start with an unpredictable name, which killed writers leave behind.
-  bool Unpredictable() const { return unpredictable_; }
 
-  // Gives an unnamed file its name (exclusively: linkat never replaces a name), then closes it.
-  void NameAndClose() {
+  // Gives an unnamed file its name (exclusively: linkat never replaces a name), and removes
+  // killed writers' files under random names: a writer without the file's lock always (an
+  // earlier release left them, and it writes after the caller's last byte), one holding it
+  // when it has had to take such a name itself.
+  void Name() {
     if (name_.empty()) {
       const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
-      for (int tries = 0; tries < kTempNameTries && name_.empty(); ++tries) {
-        const fs::path name = dir_ / (prefix_ + RandomHex());
+      bool freed = false;
+      for (int tries = 0; tries <= kTempNameTries && name_.empty(); ++tries) {
+        const fs::path name = Candidate(tries);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-          name_ = name;
+          Took(name, tries);
         } else if (errno != EEXIST) {
           ThrowErrno(what_);
+        } else if (tries == 0 && !freed && RemoveDeadTemporary(name, alsoOwner_)) {
+          // What was under the one name was a killed writer's: the name again.
+          freed = true;
+          --tries;
         }
       }
       if (name_.empty()) ThrowErrno(EEXIST, what_);
     }
+    if (holdLock_ || random_) RemoveDeadTemporaries(dir_, target_, alsoOwner_, name_);
+  }
+  // Closes the file, reporting what the file system reports then; its lock stays held (on a
+  // second descriptor) until the rename.
+  void Close() {
+    if (holdLock_) held_ = FileDescriptor(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
     CloseOrThrow(fd_, what_);
   }
   void RenameOver(const fs::path& target) {
     if (::rename(name_.c_str(), target.c_str()) != 0) ThrowErrno(what_);
     name_.clear();
+    held_ = FileDescriptor();
   }
 
  private:
+  // The name to try at `tries`: the one name first, then random ones.
+  fs::path Candidate(int tries) const {
+    const std::string stem = TempStem(target_);
+    return dir_ / (tries == 0 ? stem + std::string(kTempSuffix)
+                              : stem + std::string(kTempMark) + RandomHex());
+  }
+  void Took(const fs::path& name, int tries) {
+    name_ = name;
+    random_ = tries > 0;
+  }
+
+  void CreateNamed(mode_t mode) {
+    bool freed = false;
+    for (int tries = 0; tries <= kTempNameTries; ++tries) {
+      const fs::path name = Candidate(tries);
+      const int got =
+          ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (got < 0) {
+        if (errno != EEXIST) ThrowErrno(what_);
+        // What is under the one name is a killed writer's (removed) or another's (kept).
+        if (tries == 0 && !freed && RemoveDeadTemporary(name, alsoOwner_)) {
+          freed = true;
+          --tries;
+        }
+        continue;
+      }
+      FileDescriptor fd(got);
+      if (holdLock_) {
+        // Between its creation and its lock, a writer that took it for a dead one's may have
+        // locked it or taken its name away: another name then.
+        struct stat opened {};
+        struct stat named {};
+        if (::flock(got, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
+        if (::fstat(got, &opened) != 0 || ::lstat(name.c_str(), &named) != 0 ||
+            !SameFile(opened, named)) {
+          continue;
+        }
+      }
+      fd_ = std::move(fd);
+      Took(name, tries);
+      return;
+    }
+    ThrowErrno(EEXIST, what_);
+  }
+
   fs::path dir_;
-  std::string prefix_;
+  fs::path target_;
   std::string what_;
+  uid_t alsoOwner_;
+  bool holdLock_;
   FileDescriptor fd_;
+  FileDescriptor held_;  // the lock, after Close
   fs::path name_;
-  bool unpredictable_ = false;
+  bool random_ = false;
 };
 
 // The old file's owner, group and permissions on the new one, as far as the process may.
@@ -231,45 +307,73 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
   (void)::fchmod(fd, old.st_mode & (ownerKept ? 07777 : 01777));
 }
 
-// Named temporary files of `target` left by writers that were killed: the process's own, older
-// than a writer takes (or of any age when the caller holds the file's lock), except `own`.
-void RemoveLeftTemporaries(const Target& target, bool anyAge, const fs::path& own) {
-  DIR* dir = ::opendir(target.dir.c_str());
-  if (dir == nullptr) return;
-  const std::string prefix = TempPrefix(target.path);
-  const time_t now = ::time(nullptr);
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsTempName(entry->d_name, prefix) || own.filename() == entry->d_name) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (!anyAge && now - st.st_mtime < kStaleTempSeconds) continue;
-    (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
-  }
-  ::closedir(dir);
+// A rename (or the naming before it) that the directory refuses while the file itself may be
+// written: a sticky directory and another user's file, a mount point, a security policy.
+bool RenameRefused(int e) {
+  return e == EPERM || e == EACCES || e == EBUSY;
 }
 
-// Where the file cannot be replaced: the space is reserved first, so that a full disk or a size
-// limit fails before any old byte is overwritten.
-void RewriteInPlace(const Target& target, std::string_view bytes, const std::string& what) {
-  FileDescriptor fd = OpenRegularFile(target.path, O_WRONLY);
-  const auto size = static_cast<off_t>(bytes.size());
-  if (size > 0 && ::fallocate(fd.Get(), 0, 0, size) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS) {
-    ThrowErrno(what);
-  }
-  for (std::size_t put = 0; put < bytes.size();) {
-    const ssize_t n =
-        ::pwrite(fd.Get(), bytes.data() + put, bytes.size() - put, static_cast<off_t>(put));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(what);
+// The file rewritten in place: the new content complete in memory, the space reserved before
+// the first old byte is overwritten.
+class InPlaceWrite {
+ public:
+  InPlaceWrite(const Target& target, std::string_view bytes, int callerFd, std::string what)
+      : path_(target.path), bytes_(bytes), fd_(callerFd), what_(std::move(what)) {}
+
+  // Opens the file (unless the caller's descriptor is given) and reserves its new length, so
+  // that a full disk or a quota fails here.
+  void Reserve() {
+    reserved_ = true;
+    if (fd_ < 0) {
+      own_ = FileDescriptor(
+          ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      if (own_.Get() < 0) {
+        if (errno == ENXIO || errno == EISDIR) throw NotRegularFile(what_);
+        ThrowErrno(what_);
+      }
+      struct stat st {};
+      if (::fstat(own_.Get(), &st) != 0) ThrowErrno(what_);
+      if (!S_ISREG(st.st_mode)) throw NotRegularFile(what_);
+      fd_ = own_.Get();
     }
-    put += static_cast<std::size_t>(n);
+    if (bytes_.empty()) return;
+    // Beyond the old end without changing the length: readers see the old file until the write.
+    while (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes_.size())) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EOPNOTSUPP || errno == ENOSYS) break;
+      ThrowErrno(what_);
+    }
   }
-  if (::ftruncate(fd.Get(), size) != 0) ThrowErrno(what);
-  CloseOrThrow(fd, what);
-}
+
+  // Over the old content from the start, then cut to length (never shorter than the new
+  // content at any moment), then forced to disk, so that a power cut finds it whole soon.
+  void Write() {
+    if (!reserved_) Reserve();
+    for (std::size_t put = 0; put < bytes_.size();) {
+      const ssize_t n =
+          ::pwrite(fd_, bytes_.data() + put, bytes_.size() - put, static_cast<off_t>(put));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(what_);
+      }
+      if (n == 0) ThrowErrno(EIO, what_);
+      put += static_cast<std::size_t>(n);
+    }
+    while (::ftruncate(fd_, static_cast<off_t>(bytes_.size())) != 0) {
+      if (errno != EINTR) ThrowErrno(what_);
+    }
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(what_);
+    if (own_.Get() >= 0) CloseOrThrow(own_, what_);
+  }
+
+ private:
+  fs::path path_;
+  std::string bytes_;
+  int fd_;  // the caller's, or own_'s
+  FileDescriptor own_;
+  std::string what_;
+  bool reserved_ = false;
+};
 
 // The rest of an open regular file whose length was `length` a moment ago, read straight into
 // the result sized from it plus one byte, so that a file of that length takes one read.
@@ -302,6 +406,52 @@ std::string ReadOpenFileOf(int fd, const fs::path& path, off_t length) {
   if (size > kMaxReadBytes) ThrowErrno(EFBIG, path.string());
   out.resize(size);
   return out;
+}
+
+// A log opened for appending (AppendFileBytes): each symbolic link on the way is looked at
+// as the very link that is then read (opened itself, O_PATH), so that a link swapped in
+// meanwhile is never followed on the strength of another's owner.
+FileDescriptor OpenLogForAppend(const fs::path& path) {
+  const std::string what = path.string();
+  fs::path p = path;
+  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+    struct stat st {};
+    const bool exists = ::lstat(p.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+      const FileDescriptor link(::open(p.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      struct stat looked {};
+      if (link.Get() < 0 || ::fstatat(link.Get(), "", &looked, AT_EMPTY_PATH) != 0) {
+        ThrowErrno(what);
+      }
+      if (!S_ISLNK(looked.st_mode)) continue;  // no link any more: looked at again
+      if (looked.st_uid != ::geteuid() && looked.st_uid != 0) throw UntrustedLink(what);
+      std::string text(PATH_MAX, '\0');
+      const ssize_t n = ::readlinkat(link.Get(), "", text.data(), text.size());
+      if (n < 0) ThrowErrno(what);
+      if (static_cast<std::size_t>(n) >= text.size()) ThrowErrno(ENAMETOOLONG, what);
+      text.resize(static_cast<std::size_t>(n));
+      const fs::path next(text);
+      p = next.is_absolute() ? next : p.parent_path() / next;
+      continue;
+    }
+    // Looked at first, so that a device is not even opened.
+    if (exists && !S_ISREG(st.st_mode)) throw NotRegularFile(what);
+    const int how = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int got = ::open(p.c_str(), how | O_CREAT, 0644);
+    // An existing file of another user in a sticky directory refuses O_CREAT (protected
+    // regular files) even where it may be written.
+    if (got < 0 && errno == EACCES && exists) got = ::open(p.c_str(), how);
+    if (got < 0) {
+      if (errno == ELOOP) continue;  // a link put there since: looked at as one
+      if (errno == ENXIO || errno == EISDIR) throw NotRegularFile(what);
+      ThrowErrno(what);
+    }
+    FileDescriptor fd(got);
+    if (::fstat(got, &st) != 0) ThrowErrno(what);
+    if (!S_ISREG(st.st_mode)) throw NotRegularFile(what);
+    return fd;
+  }
+  ThrowErrno(ELOOP, what);
 }
 
 }  // namespace
@@ -404,9 +554,11 @@ std::vector<std::string> SplitTextLines(std::string_view bytes) {
   return lines;
 }
 
-// The new content complete beside the target, until it takes the target's place.
+// The new content complete beside the target, until it takes the target's place; or, where
+// the file is to be rewritten in place (or may have to be), the content for that.
 struct Replacement::Pending {
-  Temporary temp;
+  std::optional<Temporary> temp;
+  std::optional<InPlaceWrite> inPlace;
   fs::path target;
   std::function<void()> beforeRename;
 };
@@ -421,8 +573,18 @@ void Replacement::Commit() {
   if (!pending_) return;
   const std::unique_ptr<Pending> p = std::move(pending_);
   if (p->beforeRename) p->beforeRename();
-  p->temp.NameAndClose();
-  p->temp.RenameOver(p->target);
+  if (p->temp) {
+    try {
+      p->temp->Name();
+      p->temp->Close();
+      p->temp->RenameOver(p->target);
+      return;
+    } catch (const std::system_error& e) {
+      if (!p->inPlace || !RenameRefused(e.code().value())) throw;
+    }
+    p->temp.reset();  // its name given up before the file is written
+  }
+  p->inPlace->Write();
 }
 
 Replacement PrepareReplacement(const fs::path& path, std::string_view bytes,
@@ -430,31 +592,31 @@ Replacement PrepareReplacement(const fs::path& path, std::string_view bytes,
   const std::string what = path.string();
   const Target target = Examine(path, options.targetStatus);
   CheckFileSizeLimit(bytes.size(), what);
+  auto pending = std::make_unique<Replacement::Pending>();
+  pending->target = target.path;
+  pending->beforeRename = options.beforeRename;
   const bool inPlaceAllowed = options.inPlaceAsLastResort && target.exists;
-  if (inPlaceAllowed && target.st.st_nlink > 1) {
-    RewriteInPlace(target, bytes, what);
-    return {};
+  if (inPlaceAllowed) {
+    pending->inPlace.emplace(target, bytes, options.targetStatus != nullptr ? options.targetFd : -1,
+                             what);
+    // Other names would keep the old content: in place from the start.
+    if (target.st.st_nlink > 1) {
+      pending->inPlace->Reserve();
+      return Replacement(std::move(pending));
+    }
   }
   const TempKind kind = options.lockedByCaller     ? TempKind::kLocked
                         : options.unnamedTemporary ? TempKind::kUnnamed
                                                    : TempKind::kNamed;
-  std::unique_ptr<Replacement::Pending> pending;
   try {
-    pending.reset(
-        new Replacement::Pending{Temporary(target, kind, what), target.path, options.beforeRename});
+    pending->temp.emplace(target, kind, what);
   } catch (const std::system_error& e) {
     const int e2 = e.code().value();
     if (!inPlaceAllowed || (e2 != EACCES && e2 != EPERM)) throw;
-    RewriteInPlace(target, bytes, what);
-    return {};
+    pending->inPlace->Reserve();
+    return Replacement(std::move(pending));
   }
-  Temporary& temp = pending->temp;
-  // Only unpredictably named temporary files outlive a killed writer for good (an unnamed one
-  // has a name for the moment before its rename alone, a locked writer's one name is given up
-  // by the next), so only where they are used is the directory searched. Before this writer's
-  // own rename: once the new file is in place, the caller's lock is on the old one, and the
-  // next writer's temporary file may already be there.
-  if (temp.Unpredictable()) RemoveLeftTemporaries(target, options.lockedByCaller, temp.Name());
+  Temporary& temp = *pending->temp;
   WriteAll(temp.Fd(), bytes, what);
   if (target.exists) KeepOwnerAndMode(temp.Fd(), target.st);
   return Replacement(std::move(pending));
@@ -479,7 +641,7 @@ void ReplaceFileAtomically(const fs::path& path, std::string_view bytes,
 
 void AppendFileBytes(const fs::path& path, std::string_view bytes) {
   const std::string what = path.string();
-  FileDescriptor fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND);
+  FileDescriptor fd = OpenLogForAppend(path);
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) ThrowErrno(what);
   CheckFileSizeLimit(static_cast<std::uintmax_t>(st.st_size) + bytes.size(), what);

@@ -205,6 +205,23 @@ TEST(FileSafetyProgram, AnErrorLogThatIsAFifoDoesNotHoldTheDoor) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+TEST(FileSafetyProgram, AnErrorLogLinkPlantedByAnotherUserIsNotFollowed) {
+  // Anybody who may add to the door's directory could name TAMRAK.ERR a link to a file of the
+  // door's user: the door's error line must not land there.
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another owner needs the superuser to arrange";
+  Node node("DOOR.SYS");
+  TempDir elsewhere;
+  elsewhere.Write("victim", "precious\r\n");
+  fs::remove(node.inst.dir / "DOOR.SYS");  // a failure to report
+  fs::create_symlink(elsewhere / "victim", node.inst.dir / "TAMRAK.ERR");
+  ASSERT_EQ(::lchown((node.inst.dir / "TAMRAK.ERR").c_str(), 4343, 4343), 0);
+  DoorOnPty caller(node.inst.dir, node.Launch());
+  ASSERT_TRUE(caller.Started());
+  EXPECT_EQ(caller.Wait(20000), 0);
+  EXPECT_EQ(elsewhere.Read("victim"), "precious\r\n");
+  EXPECT_TRUE(fs::is_symlink(node.inst.dir / "TAMRAK.ERR"));
+}
+
 TEST(FileSafetyProgram, UnderAFileSizeLimitTheDropFileStaysWholeAndTheFailureIsReported) {
   // Room for the tally and a line of TAMRAK.ERR, not for the drop file: written in place, the
   // file was cut at the limit and the door ended by SIGXFSZ.

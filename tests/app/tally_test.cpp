@@ -195,6 +195,42 @@ TEST(Tally, CapacityLeavesTheFileUnchanged) {
   }
 }
 
+TEST(Tally, CallersPastACountLeftTooSmallAreKept) {
+  // A sysop's editing left the count line behind its entries: every caller is kept and the
+  // count corrected, as long as they all fit; lines there that are not entries never were.
+  std::string lastCounted = TallyOf(500);
+  lastCounted.replace(lastCounted.rfind(",500"), 4, ",501");
+  const struct {
+    std::string before;
+    const char* name;
+    TallyOutcome outcome;
+    std::string after;  // empty: unchanged
+  } cases[] = {
+      {"1\r\n\"Ann\",1\r\n\"Bob\",2\r\n", "Bob", TallyOutcome::kCounted,
+       "2\r\n\"Ann\",1\r\n\"Bob\",3\r\n"},
+      {"0\r\n\"Ann\",1\r\n", "Cy", TallyOutcome::kCounted, "2\r\n\"Ann\",1\r\n\"Cy\",1\r\n"},
+      {"1\r\n\"Ann\",1\r\n\r\na note\r\nBob,2\r\n\r\n", "Ann", TallyOutcome::kCounted,
+       "2\r\n\"Ann\",2\r\n\"Bob\",2\r\n"},
+      // 500 in all: the callers it has are counted, a new one finds it full.
+      {"499" + TallyOf(500).substr(3), "Caller 500", TallyOutcome::kCounted, lastCounted},
+      {"499" + TallyOf(500).substr(3), "Newcomer", TallyOutcome::kFull, ""},
+      // More than it can hold: left as it is, for every caller.
+      {"400" + TallyOf(501).substr(3), "Caller 1", TallyOutcome::kFull, ""},
+      {"0" + TallyOf(600).substr(3), "Newcomer", TallyOutcome::kFull, ""},
+  };
+  tamarack::testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.substr(0, 40));
+    dir.Write("MARI!.USR", c.before);
+    const auto result = marigold::UpdateTally(dir / "MARI!.USR", c.name);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(dir.Read("MARI!.USR"), c.after.empty() ? c.before : c.after);
+  }
+  // Reading stops one entry past the capacity, however many lines follow.
+  EXPECT_EQ(marigold::ParseTally("1" + TallyOf(5000).substr(4)).entries.size(),
+            std::size_t{marigold::kTallyCapacity} + 1);
+}
+
 TEST(Tally, AHugeCallCountStopsAtTheLargestItCanHold) {
   tamarack::testing::TempDir dir;
   dir.Write("MARI!.USR", "2\r\n\"Ann\",1e30\r\n\"Bob\",9223372036854775807\r\n");
@@ -337,14 +373,42 @@ TEST(TallyLock, ALockHeldElsewhereIsWaitedForAndTriedAgain) {
   tamarack::testing::TempDir dir;
   dir.Write("MARI!.USR", "1\r\n\"Ann\",4\r\n");
   HeldLock lock(dir / "MARI!.USR");
-  int pauses = 0;
+  // The pauses asked for: short at first (a node holds the lock for well under a millisecond),
+  // doubling to the longest.
+  std::vector<std::int64_t> pauses;
   marigold::LockWait wait;
-  wait.pause = [&] {
-    if (++pauses == 3) lock.Release();  // the other node is done
+  wait.pause = [&](std::int64_t ms) {
+    pauses.push_back(ms);
+    if (pauses.size() == 7) lock.Release();  // the other node is done
   };
-  wait.nowMs = [&] { return std::int64_t{pauses} * 100; };
+  wait.nowMs = [&] { return std::int64_t{static_cast<std::int64_t>(pauses.size())} * 100; };
   EXPECT_EQ(marigold::UpdateTally(dir / "MARI!.USR", "Ann", wait).calls, 5);
-  EXPECT_EQ(pauses, 3);
+  EXPECT_EQ(pauses, (std::vector<std::int64_t>{1, 2, 4, 8, 16, 16, 16}));
+  EXPECT_EQ(marigold::kLockFirstPauseMs, 1);
+  EXPECT_EQ(marigold::kLockLongestPauseMs, 16);
+}
+
+TEST(TallyLock, ATallyWithOtherNamesIsRewrittenInPlaceUnderTheLock) {
+  // A hard-linked MARI!.USR (two door directories sharing one tally so): a new file would
+  // leave the other name with the old count, so it is written in place, on Commit, under the
+  // lock, and every name counts alike.
+  tamarack::testing::TempDir dir, other;
+  dir.Write("MARI!.USR", "1\r\n\"Ann\",4\r\n");
+  std::filesystem::create_hard_link(dir / "MARI!.USR", other / "MARI!.USR");
+  marigold::TallyResult prepared = marigold::PrepareTally(dir / "MARI!.USR", "Ann", {});
+  EXPECT_EQ(prepared.calls, 5);
+  EXPECT_EQ(other.Read("MARI!.USR"), "1\r\n\"Ann\",4\r\n");
+  const int node = ::open((other / "MARI!.USR").c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_NE(::flock(node, LOCK_EX | LOCK_NB), 0);
+  prepared.Commit();
+  EXPECT_EQ(::flock(node, LOCK_EX | LOCK_NB), 0);
+  ::close(node);
+  EXPECT_EQ(marigold::UpdateTally(other / "MARI!.USR", "Bob").calls, 1);
+  for (const auto* d : {&dir, &other}) {
+    EXPECT_EQ(d->Read("MARI!.USR"), "2\r\n\"Ann\",5\r\n\"Bob\",1\r\n");
+    EXPECT_EQ(std::filesystem::hard_link_count(*d / "MARI!.USR"), 2u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d->Path()), {}), 1);
+  }
 }
 
 TEST(TallyLock, TheReplacedFileIsKeptOpenButNotLocked) {
@@ -481,7 +545,7 @@ TEST(Tally, ALinkedTallyIsUpdatedAtItsTargetWithItsPermissions) {
   HeldLock lock(shared / "MARI!.USR");
   std::int64_t now = 0;
   marigold::LockWait wait;
-  wait.pause = [&] { now += 100; };
+  wait.pause = [&](std::int64_t) { now += 100; };
   wait.nowMs = [&] { return now; };
   wait.patienceMs = 1000;
   EXPECT_THROW(marigold::UpdateTally(nodeA / "MARI!.USR", "Ann", wait), AppFailure);

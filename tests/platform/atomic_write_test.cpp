@@ -2,10 +2,12 @@
 // owner and permissions stay, a full disk or a size limit leaves the old content, and no
 // temporary file outlives a killed writer.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -217,6 +219,19 @@ TEST(AtomicWrite, OnAFullDiskTheOldFileStays) {
       fs::remove(dir / "FILL");
       step += 10;
     }
+    // Rewritten in place (a file with two names): its space is reserved before any old byte
+    // is overwritten.
+    dir.Write("DOOR.SYS", old);
+    fs::create_hard_link(dir / "DOOR.SYS", dir / "NODE1.SYS");
+    const int fill = ::open((dir / "FILL").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string page(4096, 'f');
+    while (::write(fill, page.data(), page.size()) > 0) {
+    }
+    ::close(fill);
+    if (ErrnoOf([&] { WriteFileBytes(dir / "DOOR.SYS", std::string(16384, 'n')); }) != ENOSPC) {
+      return step + 1;
+    }
+    if (dir.Read("NODE1.SYS") != old) return step + 2;
     return 0;
   });
   if (code == 77) GTEST_SKIP() << "no private mount namespace for a small file system";
@@ -225,75 +240,121 @@ TEST(AtomicWrite, OnAFullDiskTheOldFileStays) {
 
 TEST(AtomicWrite, NoTemporaryFileOutlivesAKilledWriter) {
   // Killed with the new content complete, just before the rename: an unnamed file never had a
-  // name; the one name of a writer holding the file's lock is there until the next such writer
-  // gives it up (a planted file or link under it included), without searching the directory.
-  for (bool locked : {false, true}) {
-    SCOPED_TRACE(locked ? "locked" : "unnamed");
-    TempDir dir;
-    dir.Write("MARI!.USR", "old");
-    const int code = InChild([&] {
-      ReplaceOptions options;
-      options.lockedByCaller = locked;
-      options.beforeRename = [] { ::raise(SIGKILL); };
-      ReplaceFile(dir / "MARI!.USR", "new", options);
-      return 0;
-    });
-    EXPECT_EQ(code, 128 + SIGKILL);
-    EXPECT_EQ(dir.Read("MARI!.USR"), "old");
-    if (locked) {
-      EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"MARI!.USR", "MARI!.USR.tmp"}));
-      fs::remove(dir / "MARI!.USR.tmp");
-      dir.Write("elsewhere", "not to be touched");
-      fs::create_symlink(dir / "elsewhere", dir / "MARI!.USR.tmp");
-    } else {
+  // name; a named one is "<name>.tmp", which the next writer of any kind finds with its lock
+  // free (nobody at work on it), removes and takes, without searching the directory.
+  for (Temp kind : kTemporaryKinds) {
+    for (Temp next : kTemporaryKinds) {
+      SCOPED_TRACE(std::string(KindName(kind)) + ", then" + KindName(next));
+      TempDir dir;
+      dir.Write("MARI!.USR", "old");
+      const int code = InChild([&] {
+        ReplaceOptions options = Kind(kind);
+        options.beforeRename = [] { ::raise(SIGKILL); };
+        ReplaceFile(dir / "MARI!.USR", "new", options);
+        return 0;
+      });
+      EXPECT_EQ(code, 128 + SIGKILL);
+      EXPECT_EQ(dir.Read("MARI!.USR"), "old");
+      EXPECT_EQ(Entries(dir.Path()).size(), kind == Temp::kUnnamed ? 1u : 2u);
+      ReplaceFile(dir / "MARI!.USR", "newer", Kind(next));
+      EXPECT_EQ(dir.Read("MARI!.USR"), "newer");
       EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"MARI!.USR"});
     }
-    ReplaceOptions next;
-    next.lockedByCaller = locked;
-    ReplaceFile(dir / "MARI!.USR", "newer", next);
-    EXPECT_EQ(dir.Read("MARI!.USR"), "newer");
-    if (locked) {
-      EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"MARI!.USR", "elsewhere"}));
-      EXPECT_EQ(dir.Read("elsewhere"), "not to be touched");
+  }
+}
+
+TEST(AtomicWrite, WhatIsNotAKilledWritersFileIsNeverRemoved) {
+  // Under the one name: a link, a directory, a file a writer at work holds, a file with another
+  // name, another user's file. Each stays as it is; the writer takes a random name instead and
+  // leaves nothing else behind.
+  struct Planted {
+    const char* what;
+    // Returns a descriptor to close once the case is done, or -1.
+    std::function<int(const TempDir&, const fs::path&)> plant;
+    bool needsSuperuser = false;
+  };
+  const Planted planted[] = {
+      {"a link",
+       [](const TempDir& d, const fs::path& at) {
+         fs::create_symlink(d / "victim", at);
+         return -1;
+       }},
+      {"a directory",
+       [](const TempDir&, const fs::path& at) {
+         fs::create_directory(at);
+         return -1;
+       }},
+      {"a held file",
+       [](const TempDir& d, const fs::path& at) {
+         d.Write(at.filename().string(), "a writer's");
+         // Held by a writer at work: this test process, until the case is done.
+         const int fd = ::open(at.c_str(), O_RDONLY | O_CLOEXEC);
+         EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+         return fd;
+       }},
+      {"a file with two names",
+       [](const TempDir& d, const fs::path& at) {
+         d.Write(at.filename().string(), "kept");
+         fs::create_hard_link(at, d / "other name");
+         return -1;
+       }},
+      {"another user's file",
+       [](const TempDir& d, const fs::path& at) {
+         d.Write(at.filename().string(), "theirs");
+         EXPECT_EQ(::chown(at.c_str(), 4242, 4242), 0);
+         return -1;
+       },
+       true},
+  };
+  for (const Planted& p : planted) {
+    if (p.needsSuperuser && ::geteuid() != 0) continue;
+    for (Temp kind : kTemporaryKinds) {
+      SCOPED_TRACE(std::string(p.what) + KindName(kind));
+      TempDir dir;
+      dir.Write("DOOR.SYS", "old");
+      dir.Write("victim", "precious");
+      const fs::path at = dir / "DOOR.SYS.tmp";
+      const int holder = p.plant(dir, at);
+      struct stat before {};
+      ASSERT_EQ(::lstat(at.c_str(), &before), 0);
+      const auto entries = Entries(dir.Path());
+      ReplaceFile(dir / "DOOR.SYS", "new", Kind(kind));
+      EXPECT_EQ(dir.Read("DOOR.SYS"), "new");
+      EXPECT_EQ(dir.Read("victim"), "precious");
+      struct stat after {};
+      ASSERT_EQ(::lstat(at.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(Entries(dir.Path()), entries);
+      if (holder >= 0) ::close(holder);
     }
   }
-  // A named writer's file under an unpredictable name, found by the next writer holding the
-  // lock that cannot have the one name (somebody else's file is under it), whatever its age.
-  {
-    TempDir dir;
-    dir.Write("MARI!.USR", "old");
-    const int code = InChild([&] {
-      ReplaceOptions options = Kind(Temp::kNamed);
-      options.beforeRename = [] { ::raise(SIGKILL); };
-      ReplaceFile(dir / "MARI!.USR", "new", options);
-      return 0;
-    });
-    EXPECT_EQ(code, 128 + SIGKILL);
-    ASSERT_EQ(Entries(dir.Path()).size(), 2u);
-    // The one name taken by a directory, which unlink cannot remove.
-    fs::create_directory(dir / "MARI!.USR.tmp");
-    ReplaceOptions locked;
-    locked.lockedByCaller = true;
-    ReplaceFile(dir / "MARI!.USR", "newer", locked);
-    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"MARI!.USR", "MARI!.USR.tmp"}));
-    EXPECT_EQ(dir.Read("MARI!.USR"), "newer");
-  }
-  // Without the lock, only temporary files untouched for long are a dead writer's; a fresh one
-  // may be another writer's at work, and a file that only looks like one is never touched.
+  // Under random names: a dead writer's file is removed whatever its age by the next writer
+  // without the file's lock; one a writer at work holds, a link, and names that only look like
+  // a temporary file's are kept.
   TempDir dir;
   dir.Write("DOOR.SYS", "old");
-  const std::string stale = "DOOR.SYS.tmp-0123456789abcdef";
-  const std::string fresh = "DOOR.SYS.tmp-fedcba9876543210";
+  dir.Write("victim", "precious");
+  const std::string dead = "DOOR.SYS.tmp-0123456789abcdef";
+  const std::string held = "DOOR.SYS.tmp-fedcba9876543210";
+  const std::string link = "DOOR.SYS.tmp-00000000000000aa";
   const std::string other = "DOOR.SYS.tmp-notatemporary!";
-  for (const std::string& name : {stale, fresh, other}) dir.Write(name, "x");
-  const std::time_t hourAgo = std::time(nullptr) - 3600;
-  const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / stale).c_str(), times, 0), 0);
-  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / other).c_str(), times, 0), 0);
-  ReplaceOptions named = Kind(Temp::kNamed);
-  named.inPlaceAsLastResort = true;  // as WriteFileBytes
-  ReplaceFile(dir / "DOOR.SYS", "new", named);
-  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"DOOR.SYS", fresh, other}));
+  for (const std::string& name : {dead, held, other}) dir.Write(name, "x");
+  fs::create_symlink(dir / "victim", dir / link);
+  const int holder = ::open((dir / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  // A writer holding the file's lock searches only when it must take a random name itself.
+  ReplaceFile(dir / "DOOR.SYS", "by a locked writer", Kind(Temp::kLocked));
+  EXPECT_TRUE(fs::exists(dir / dead));
+  fs::create_directory(dir / "DOOR.SYS.tmp");
+  ReplaceFile(dir / "DOOR.SYS", "by a locked writer with a random name", Kind(Temp::kLocked));
+  EXPECT_FALSE(fs::exists(dir / dead));
+  fs::remove(dir / "DOOR.SYS.tmp");
+  dir.Write(dead, "x");
+  WriteFileBytes(dir / "DOOR.SYS", "new");
+  EXPECT_EQ(Entries(dir.Path()),
+            (std::vector<std::string>{"DOOR.SYS", link, held, other, "victim"}));
+  EXPECT_EQ(dir.Read("victim"), "precious");
+  ::close(holder);
 }
 
 TEST(AtomicWrite, ADropFileWithOtherNamesIsRewrittenInPlaceUnderAllOfThem) {
@@ -312,6 +373,108 @@ TEST(AtomicWrite, ADropFileWithOtherNamesIsRewrittenInPlaceUnderAllOfThem) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(dir.Read("NODE1.SYS"), "new");
+}
+
+// Runs `body` in a child as user and group 4242 with no other groups: a door run by a board's
+// user that does not own the files or directories the superuser arranged.
+int AsAnotherUser(const std::function<int()>& body) {
+  return InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(4242, 4242, 4242) != 0 ||
+        ::setresuid(4242, 4242, 4242) != 0) {
+      return 77;
+    }
+    return body();
+  });
+}
+
+TEST(AtomicWrite, WhereTheRenameIsRefusedTheFileIsRewrittenInPlace) {
+  // As drop files and the tally always were where a replacement is refused: a sticky directory
+  // (mode 1777) where the file is another user's, a directory the writer may not add to while
+  // the file may be written, and a file with other names. Each is written in place with every
+  // name, owner and mode kept, exactly the new content (longer, then shorter, than the old),
+  // and nothing left beside it; a writer that allows no rewrite in place fails instead with
+  // the old content kept.
+  if (::geteuid() != 0) GTEST_SKIP() << "arranging another user's files needs the superuser";
+  const struct {
+    const char* name;
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t fileOwner;
+    mode_t fileMode;
+    bool otherName;
+    int refused;  // the errno of a replacement without the rewrite in place; 0: not tried
+  } cases[] = {
+      {"sticky directory", 01777, 0, 4343, 0666, false, EPERM},
+      {"closed directory", 0755, 0, 4242, 0644, false, EACCES},
+      {"other names", 0755, 4242, 4242, 0640, true, 0},
+  };
+  for (const auto& c : cases) {
+    for (bool locked : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (locked ? ", under the caller's lock" : ", drop file"));
+      TempDir top;
+      ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
+      const fs::path dir = top / "node";
+      fs::create_directory(dir);
+      top.Write("node/DOOR.SYS", "the old content");
+      const fs::path file = dir / "DOOR.SYS";
+      if (c.otherName) fs::create_hard_link(file, dir / "NODE1.SYS");
+      ASSERT_EQ(::chown(file.c_str(), c.fileOwner, c.fileOwner), 0);
+      ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+      ASSERT_EQ(::chown(dir.c_str(), c.dirOwner, c.dirOwner), 0);
+      ASSERT_EQ(::chmod(dir.c_str(), c.dirMode), 0);
+      struct stat before {};
+      ASSERT_EQ(::stat(file.c_str(), &before), 0);
+      const auto entries = Entries(dir);
+      const auto write = [&](const std::string& content) {
+        if (!locked) {
+          WriteFileBytes(file, content);
+          return;
+        }
+        // The tally's way: its own descriptor, locked, and the rewrite in place through it.
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || ::flock(fd, LOCK_EX) != 0) throw 1;
+        tamarack::platform::Replacement r =
+            tamarack::platform::PrepareReplacement(file, content,
+                                                   {.beforeRename = {},
+                                                    .lockedByCaller = true,
+                                                    .targetStatus = &st,
+                                                    .targetFd = fd,
+                                                    .inPlaceAsLastResort = true});
+        // Nothing is written before Commit.
+        if (tamarack::platform::ReadFileBytes(file) == content) throw 2;
+        r.Commit();
+        ::close(fd);
+      };
+      const int code = AsAnotherUser([&] {
+        if (c.refused != 0 && ErrnoOf([&] {
+                                ReplaceFile(file, "not to be",
+                                            Kind(locked ? Temp::kLocked : Temp::kUnnamed));
+                              }) != c.refused) {
+          return 1;
+        }
+        if (tamarack::platform::ReadFileBytes(file) != "the old content") return 2;
+        write("a new content, longer than the old");
+        if (tamarack::platform::ReadFileBytes(file) != "a new content, longer than the old") {
+          return 3;
+        }
+        write("short");
+        return tamarack::platform::ReadFileBytes(file) == "short" ? 0 : 4;
+      });
+      if (code == 77) GTEST_SKIP() << "no other user to run as";
+      EXPECT_EQ(code, 0);
+      struct stat after {};
+      ASSERT_EQ(::stat(file.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_uid, c.fileOwner);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_nlink, before.st_nlink);
+      if (c.otherName) {
+        EXPECT_EQ(top.Read("node/NODE1.SYS"), "short");
+      }
+      EXPECT_EQ(Entries(dir), entries);
+    }
+  }
 }
 
 TEST(AtomicWrite, ADirectoryClosedToNewFilesGetsADropFileRewrittenInPlace) {
