@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "kit/core/confinement.h"
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
 #include "tamarack/base/command_line.h"
@@ -190,6 +191,8 @@ void DoorStart(Door& door) {
       throw;  // to the report, at the reader's location
     }
   });
+  // The configuration, the drop file and the line are open: the door's sandbox from here on.
+  ConfineDoor(door);
 }
 
 }  // namespace tamarack

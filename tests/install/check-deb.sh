@@ -49,9 +49,9 @@ dpkg-deb -x "$dir"/marigold-dbgsym_*.deb "$unpacked"
 for program in marigold tamarack-dropfile; do
   needed=$(readelf -d "$unpacked/usr/bin/$program" | grep -c '(NEEDED)' || true)
   if [ "$needed" = 0 ]; then
-    want=(libc6) unwanted=(libncursesw6 libtelnet2 libstdc++6)
+    want=(libc6) unwanted=(libncursesw6 libtelnet2 libseccomp2 libstdc++6)
   else
-    want=(libncursesw6 libtelnet2) unwanted=()
+    want=(libncursesw6 libtelnet2 libseccomp2) unwanted=()
   fi
   for lib in "${want[@]}"; do
     grep -q "$lib" <<<"$depends" || { echo "marigold ($program) does not depend on $lib: $depends"; status=1; }

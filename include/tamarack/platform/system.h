@@ -2,6 +2,7 @@
 // directory, the command interpreter and the standard error stream.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,9 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "tamarack/platform/sandbox.h"
+
 namespace tamarack::platform {
 
 class TerminalFd;
+class Launcher;
 
 // The door's arguments (argv[1] on), each as given, leaving out every --line= word (the
 // board's name for the caller's line, see LineWord).
@@ -71,6 +75,16 @@ class System {
   // DOOR32.SYS handle and a COM port too): nothing for the sysop goes to the same socket,
   // terminal or pipe through another descriptor.
   virtual void NoteCallerDescriptor(int) {}
+  // Start-up is over: the door is confined for the rest of the run (its sandbox), leaving it
+  // `paths` and what the system itself needs. Returns lines for the door log (what could not
+  // be confined, warnings about the door's user); a system without a sandbox does nothing.
+  virtual std::vector<std::string> Confine(const ConfinementPaths&) { return {}; }
+  // Runs `argv` (argv[0] the program's absolute path: one the door declared, while its sandbox
+  // is on) with `stdio` as its standard input, output and error (-1: /dev/null) and waits for
+  // it; its exit status, or nothing when it may not or cannot be started.
+  virtual std::optional<int> RunProgram(const std::vector<std::string>&, std::array<int, 3>) {
+    return std::nullopt;
+  }
 };
 
 class RealSystem final : public System {
@@ -112,9 +126,21 @@ class RealSystem final : public System {
   // Standard error and the shell's terminal are kept from `fd` when they are the same open
   // file (defined with the platform's assembly, which makes the same check at start).
   void NoteCallerDescriptor(int fd) override;
+  // The door's sandbox settings, and lines for the door log from before start-up (the user it
+  // runs as); without a call, Confine does nothing and RunProgram runs any program.
+  void SetSandbox(SandboxSettings settings, std::vector<std::string> notes);
+  // With the sandbox on: the helper that starts the shell and the declared programs, forked
+  // first (when the door has a sysop terminal or declared programs), then Landlock and seccomp.
+  std::vector<std::string> Confine(const ConfinementPaths& paths) override;
+  std::optional<int> RunProgram(const std::vector<std::string>& argv,
+                                std::array<int, 3> stdio) override;
   ~RealSystem() override;
 
  private:
+  // The socket to the system log, made once (before the door is confined: it may make none
+  // afterwards).
+  void ConnectSystemLog();
+
   std::vector<std::string> arguments_;
   std::string commandLine_;
   std::optional<std::string> lineWord_;
@@ -124,6 +150,10 @@ class RealSystem final : public System {
   std::string logIdentity_ = "tamarack";
   int systemLog_ = -1;  // the datagram socket to /dev/log, once a line was sent
   bool systemLogTried_ = false;
+  std::optional<SandboxSettings> sandbox_;  // set by SetSandbox
+  std::vector<std::string> sandboxNotes_;
+  std::shared_ptr<Launcher> launcher_;  // once confined with a shell or programs to start
+  bool confined_ = false;
 };
 
 }  // namespace tamarack::platform
