@@ -120,8 +120,7 @@ void MarigoldMain(Door& door) {
   r.authorCredit = kAuthorCredit;
   tamarack::DoorStart(door);
   door.CheckEvents();
-  r.ansiCapable = -1;
-  r.ansiOn = -1;
+  tamarack::ForceAnsi(door);
   double showMode = 0;
   TallyUpdate tally;
   try {
