@@ -34,6 +34,7 @@ TextFileReader::TextFileReader(const std::filesystem::path& path, const TextRead
   struct stat st {};
   owned_ = OpenRegularFile(path, O_RDONLY, &st);
   fd_ = owned_.Get();
+  sized_ = st.st_size > 0;
   if (static_cast<std::uintmax_t>(st.st_size) > options_.maxBytes) ThrowErrno(EFBIG, path_);
   // Not filled in advance: a small file touches only the memory its bytes take.
   buffer_ = std::make_unique_for_overwrite<char[]>(options_.chunkBytes);
@@ -41,7 +42,7 @@ TextFileReader::TextFileReader(const std::filesystem::path& path, const TextRead
 
 TextFileReader::TextFileReader(int fd, const std::filesystem::path& path, const struct stat& opened,
                                const TextReadOptions& options)
-    : path_(path), options_(options), fd_(fd) {
+    : path_(path), options_(options), fd_(fd), sized_(opened.st_size > 0) {
   options_.chunkBytes = std::max<std::size_t>(options_.chunkBytes, 1);
   if (static_cast<std::uintmax_t>(opened.st_size) > options_.maxBytes) ThrowErrno(EFBIG, path_);
   buffer_ = std::make_unique_for_overwrite<char[]>(options_.chunkBytes);
@@ -62,6 +63,9 @@ std::string_view TextFileReader::Next() {
     // A file that grows while it is read stops at the bound as well.
     if (offset_ + static_cast<std::uint64_t>(n) > options_.maxBytes) ThrowErrno(EFBIG, path_);
     offset_ += static_cast<std::uint64_t>(n);
+    // A regular file that tells its length gives less than asked only at its end: no read is
+    // needed to find it (one of length 0 may be a kernel's, which gives its text in pieces).
+    if (sized_ && static_cast<std::size_t>(n) < options_.chunkBytes) ended_ = true;
     std::string_view chunk(buffer_.get(), static_cast<std::size_t>(n));
     const std::size_t end = chunk.find(kCtrlZ);
     if (end != std::string_view::npos) {

@@ -52,6 +52,7 @@ class TextFileReader {
   TextReadOptions options_;
   FileDescriptor owned_;  // the file this reader opened itself
   int fd_ = -1;           // the descriptor read through
+  bool sized_ = false;    // the file told a length when it was opened
   std::unique_ptr<char[]> buffer_;
   std::uint64_t offset_ = 0;  // of the next read, from the file's start
   bool ended_ = false;
