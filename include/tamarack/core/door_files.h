@@ -138,7 +138,8 @@ class SharedFileUpdate {
   // Lets go of the file. Before Commit the update is given up: the lock is let go and the file
   // stays as it was. After Commit the replaced file, which the door still holds open, is let
   // go: its space goes back to the file system now (on a disk mounted with discard, a wait for
-  // the device), so a door can leave that to a moment when nobody waits for it.
+  // the device), so a door can leave that to a moment when nobody waits for it. The update is
+  // over then: Close alone may be called again.
   void Close();
 
  private:
