@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kEsc = 27;
 constexpr int kDel = 127;
+constexpr int kCtrlX = 24;  // clears a field
 
 // CSI and SS3 finals that name a key whatever their parameters (a modifier is not told apart).
 struct FinalKey {
@@ -77,7 +78,7 @@ InputKey Named(int code) {
 bool Active(const InputKey& k) {
   if (k.kind != InputKey::Kind::kChar) return true;
   return k.code >= 32 || k.code == keys::kBackspace || k.code == keys::kEnter || k.code == 9 ||
-         k.code == kEsc;
+         k.code == kEsc || k.code == kCtrlX;
 }
 
 }  // namespace
