@@ -101,8 +101,7 @@ void CommitTally(Door& door, TallyResult& tally) {
   CommitTally(door, tally);
   const long long calls = tally.calls;
   door.CheckEvents();
-  std::string screenFile = "mari!.scr";
-  tamarack::ShowFile(door, screenFile, 0, 0);
+  tamarack::ShowFile(door, "mari!.scr", {.mode = tamarack::ShowFileOptions::Mode::kHomeFirst});
   door.CheckEvents();
   tamarack::PrintAt(door, door.record.userName, {.fg = 15, .row = 6, .col = 14});
   door.CheckEvents();

@@ -202,14 +202,17 @@ dt=$(median door1m_rate) ct=$(median cat1m_rate)
 de=$(median door_exit) dp=$(median paged_rss)
 du=$(median door_cpu) cu=$(median cat_cpu)
 
-# Two figures of the line from its Google Benchmark programs: the door's processor time per MB
-# of noise at a prompt, and the time from the limit to the ending with a caller who never reads.
-counter() {  # counter PROGRAM NAME: the last value of a benchmark counter, or n/a
+# Figures of the line from its Google Benchmark programs: the door's processor time per MB of
+# noise and of cursor keys at a prompt, and the time from the limit to the ending with a caller
+# who never reads.
+counter() {  # counter PROGRAM NAME [BENCHMARK]: the last value of a benchmark counter, or n/a
   local program=$build/bench/$1
   [ -x "$program" ] || { echo n/a; return; }
-  "$program" 2>/dev/null | sed -n "s/.*$2=\([0-9.]*\).*/\1/p" | tail -1 | grep . || echo n/a
+  "$program" ${3:+--benchmark_filter="$3"} 2>/dev/null | sed -n "s/.*$2=\([0-9.]*\).*/\1/p" |
+    tail -1 | grep . || echo n/a
 }
-flood=$(counter bench_input_flood door_cpu_ms_per_MB)
+flood=$(counter bench_input_flood door_cpu_ms_per_MB BM_NoiseAtThePrompt)
+keys=$(counter bench_input_flood door_cpu_ms_per_MB BM_CursorKeysAtThePrompt)
 stalled=$(counter bench_serial_stalled_ending ms_to_end)
 
 echo "Medians of $runs interleaved runs on $(uname -n) ($(nproc) CPUs), build $(basename "$build")."
@@ -230,6 +233,7 @@ echo "| idle at the prompt: processor time per second (ms) | $(ms "${idle_cpu:-n
 echo "| the sandbox's cost: first caller byte, less the door unconfined (ms) | $(paired_difference door_first free_first) | | |"
 echo "| the sandbox's cost: processor time of a whole run (ms) | $(paired_difference door_cpu free_cpu) | | |"
 echo "| noise at a prompt: door processor time per MB (ms) | $flood | | |"
+echo "| cursor keys at a prompt: door processor time per MB (ms) | $keys | | |"
 echo "| a caller who never reads: time limit to ending (ms) | $stalled | | |"
 
 # A busy board: NODES nodes at once, each starting its next call the moment its last one ends,

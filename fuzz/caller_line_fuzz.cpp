@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int exitCode = RunDoor(door, [&](Door& d) {
     while (line.NextEventMs()) {
       Check(lines.size() <= keys.size() + 1);  // every line takes at least one key
-      GetKey(d, s.maxLength, 0, 7, 0, s.autoReturn ? 1 : 0, "", 0, 0, s.echo ? 1 : 0);
+      GetKey(d, {.maxLength = s.maxLength, .autoReturn = s.autoReturn, .echo = s.echo, .fg = 7});
       lines.push_back(d.record.lastInput);
     }
   });

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         }
         tamarack::PrintAt(door, n < secret ? "Higher...            " : "Lower...             ",
                           {.fg = 11, .row = 12, .col = 20});
-        tamarack::ClrEol(door, 10, 40, 0);
+        tamarack::ClrEol(door, {.row = 10, .col = 40});
       }
       tamarack::PrintAt(door, "Play again (Y/N)? ", {.row = 14, .col = 20});
       const tamarack::HotKey again = tamarack::GetHotKey(door, "YN");

@@ -108,10 +108,10 @@ std::string StripColourCodes(std::string_view text) {
   return out;
 }
 
-ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink, int ansiOn,
-                               bool literal) {
+ColouredText BuildColouredText(std::string_view text, const ColouredTextOptions& o) {
+  const int fg = o.fg, bg = o.bg, ansiOn = o.ansiOn;
+  const bool blinking = o.blink;
   ColouredText out;
-  const bool blinking = blink != 0;
   out.coloured.reserve(text.size() + 32);
   AppendColour(out.coloured, fg, bg, blinking, ansiOn);
   if (text.find_first_of("*%") != std::string_view::npos) {
@@ -119,7 +119,7 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
   } else {
     out.plain = std::string(text);
   }
-  if (literal) {
+  if (o.literal) {
     out.coloured += text;
     return out;
   }
@@ -184,8 +184,11 @@ void PrintAt(Door& door, std::string_view text, const PrintOptions& o) {
                               : o.letterCase == Case::kLower ? LowerAscii(text)
                                                              : std::string(text);
     // The build is pure: this step's code stays in force through it.
-    ColouredText t = BuildColouredText(cased, o.fg, o.bg, o.blink ? 1 : 0, r.ansiOn,
-                                      r.literalOutput != 0);
+    ColouredText t = BuildColouredText(cased, {.fg = o.fg,
+                                               .bg = o.bg,
+                                               .blink = o.blink,
+                                               .ansiOn = r.ansiOn,
+                                               .literal = r.literalOutput != 0});
     scope.Pass(loc::kPrintAtPlace);
     atRow = std::clamp(atRow, 1, 23);
     atCol = std::clamp(atCol, 1, 80);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/input/key_source.h"
@@ -51,6 +52,27 @@ bool Inert(int c) {
   return (c > 0 && c < 32 && c != kBackspace && c != kEnter) || c > 127;
 }
 
+// The time as the caller's bytes of one pass see it: the clock is read once, when a byte first
+// needs it. A pass reads its bytes back to back without waiting, so they share one time, and a
+// flood of sequences costs one reading of the clock per pass instead of one per byte.
+class PassClock {
+ public:
+  explicit PassClock(platform::Clock& clock) : clock_(clock) {}
+  void NextPass() { known_ = false; }
+  std::int64_t NowMs() {
+    if (!known_) {
+      ms_ = clock_.NowMs();
+      known_ = true;
+    }
+    return ms_;
+  }
+
+ private:
+  platform::Clock& clock_;
+  std::int64_t ms_ = 0;
+  bool known_ = false;
+};
+
 // The escape sequences of the caller's terminal: ESC [ parameters final (Delete's ESC [ 3 ~,
 // Home, function keys, a terminal's reports...), ESC O parameters final (the parameters of
 // older xterms' modified keys), however long, and the Linux console's ESC [ [ letter. Their bytes
@@ -63,7 +85,7 @@ class CallerEscapes {
   // What a dropped byte counts as: a byte that changes nothing.
   static constexpr int kDropped = kEsc;
 
-  int Filter(int c, platform::Clock& clock, bool cursorKeys) {
+  int Filter(int c, PassClock& clock, bool cursorKeys) {
     if (c == 0 || (state_ == State::kGround && c != kEsc)) return c;
     const std::int64_t now = clock.NowMs();
     if (state_ != State::kGround && now - lastMs_ >= kSequenceGapMs) state_ = State::kGround;
@@ -125,22 +147,14 @@ class CallerEscapes {
 // One GetKey call: its own line table, so the chat's nested call keeps the outer one intact.
 class LineInput {
  public:
-  LineInput(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
-            int echo)
-      : door_(door),
-        r_(door.record),
-        maxLength_(maxLength),
-        timeoutSeconds_(timeoutSeconds),
-        fg_(fg),
-        bg_(bg),
-        autoReturn_(autoReturn),
-        echo_(echo) {}
+  LineInput(Door& door, const LineInputOptions& options)
+      : door_(door), r_(door.record), o_(options) {}
 
-  void Run(const std::string& prompt, int row, int col) {
+  void Run() {
     r_.lastInput.clear();
     start_ = SecondsSinceMidnight(door_);
     r_.lastKeySeconds = static_cast<Long>(start_);
-    PrintAt(door_, prompt, fg_, bg_, 0, 0, row, col, 0, 0, 0);
+    PrintAt(door_, o_.prompt, {.fg = o_.fg, .bg = o_.bg, .row = o_.row, .col = o_.col});
     // Typing starts after the prompt: a line taken back by a backspace ends there.
     entryCol_ = r_.cursorCol;
     for (;;) {
@@ -169,6 +183,7 @@ class LineInput {
   };
 
   Step Pass() {
+    passClock_.NextPass();
     input::RunWatches(door_, refreshed_);
     int remote = r_.localMode == 0 ? ReadCaller() : 0;
     if (Inert(remote)) remote = SkipInert(remote);
@@ -213,9 +228,9 @@ class LineInput {
       door_.CheckEvents();
     }
     if (closing) return Step::kClose;
-    if (timeoutSeconds_ != 0) {
-      const std::int64_t limit =
-          timeoutSeconds_ < 0 ? -std::int64_t{timeoutSeconds_} : std::int64_t{timeoutSeconds_};
+    if (o_.timeoutSeconds != 0) {
+      const std::int64_t limit = o_.timeoutSeconds < 0 ? -std::int64_t{o_.timeoutSeconds}
+                                                       : std::int64_t{o_.timeoutSeconds};
       // Across midnight the elapsed time is negative, so the limit does not end the wait.
       if (SecondsSinceMidnight(door_) - start_ > limit) {
         r_.lastInput = "-1";
@@ -237,7 +252,7 @@ class LineInput {
 
   // The caller's next byte as the input sees it (escape sequences taken out), 0 for none.
   int ReadCaller() {
-    return escapes_.Filter(door_.io.line.ReadChar(), door_.io.clock, r_.cursorKeyMode == 1);
+    return escapes_.Filter(door_.io.line.ReadChar(), passClock_, r_.cursorKeyMode == 1);
   }
 
   // Nothing to do in this pass: sleep until input or the next whole second, the earliest time
@@ -278,7 +293,7 @@ class LineInput {
       blankFreeLength_ = 0;
       r_.cursorCol = static_cast<Int>(col > 80 ? 80 : col);
       if (r_.cursorRow > 1) --r_.cursorRow;
-      PrintAt(door_, "", 15, 0, 0, 0, r_.cursorRow, r_.cursorCol, 0, 0, 0);
+      PrintAt(door_, "", {.row = r_.cursorRow, .col = r_.cursorCol});
     }
   }
 
@@ -286,23 +301,23 @@ class LineInput {
   bool Printable(int ch) {
     if (ch > 127) return false;
     r_.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door_));
-    const bool full = maxLength_ > 0 &&
-                      r_.lastInput.size() + earlierLength_ >= static_cast<std::size_t>(maxLength_);
-    if (full && autoReturn_ == 0) {
-      PrintAt(door_, "", fg_, bg_, 0, 1, 0, 0, 0, 0, 0);
+    const bool full = o_.maxLength > 0 && r_.lastInput.size() + earlierLength_ >=
+                                              static_cast<std::size_t>(o_.maxLength);
+    if (full && !o_.autoReturn) {
+      PrintAt(door_, "", {.fg = o_.fg, .bg = o_.bg, .bell = true});
       return false;
     }
     const char c = static_cast<char>(ch);
-    if (echo_ == 1) Echo(std::string(1, c));
+    if (o_.echo) Echo(std::string(1, c));
     r_.lastInput.push_back(c);
     if (r_.cursorCol >= 80) Wrap();
-    return maxLength_ > 0 && autoReturn_ == 1 &&
-           r_.lastInput.size() + earlierLength_ >= static_cast<std::size_t>(maxLength_);
+    return o_.maxLength > 0 && o_.autoReturn &&
+           r_.lastInput.size() + earlierLength_ >= static_cast<std::size_t>(o_.maxLength);
   }
 
-  void Echo(const std::string& text, int newline = 0) {
+  void Echo(const std::string& text, bool newline = false) {
     r_.literalOutput = 1;
-    PrintAt(door_, text, fg_, bg_, 0, 0, 0, 0, newline, 0, 0);
+    PrintAt(door_, text, {.fg = o_.fg, .bg = o_.bg, .newline = newline});
     r_.literalOutput = 0;
   }
 
@@ -325,7 +340,7 @@ class LineInput {
     const long col =
         static_cast<long>(r_.cursorCol) + static_cast<long>(p) - static_cast<long>(length);
     r_.cursorCol = static_cast<Int>(col < 1 ? 1 : col);
-    Echo(std::string(length - p, ' '), 1);
+    Echo(std::string(length - p, ' '), true);
     Echo(tail);
     r_.lastInput = std::move(tail);
     blankFreeLength_ = r_.lastInput.size();  // the tail follows the last blank
@@ -359,10 +374,9 @@ class LineInput {
 
   Door& door_;
   CallRecord& r_;
-  const int maxLength_;
-  const Long timeoutSeconds_;
-  const int fg_, bg_, autoReturn_, echo_;
+  const LineInputOptions& o_;
   CallerEscapes escapes_;
+  PassClock passClock_{door_.io.clock};
   std::vector<Slot> slots_;
   std::size_t earlierLength_ = 0;
   std::size_t blankFreeLength_ = 0;  // how much of lastInput is known to hold no blank
@@ -380,17 +394,26 @@ int KeyCode(std::string_view key) {
   return code;
 }
 
-void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
-            std::string prompt, int row, int col, int echo) {
-  KitRoutine(door, Module::kCore, loc::kGetKey, [&](LocationScope&) {
-    LineInput(door, maxLength, timeoutSeconds, fg, bg, autoReturn, echo).Run(prompt, row, col);
-  });
+std::string GetKey(Door& door, const LineInputOptions& options) {
+  KitRoutine(door, Module::kCore, loc::kGetKey,
+             [&](LocationScope&) { LineInput(door, options).Run(); });
+  return door.record.lastInput;
 }
 
-const std::string& GetKey(Door& door, const LineInputOptions& o) {
-  GetKey(door, o.maxLength, o.timeoutSeconds, o.fg, o.bg, o.autoReturn ? 1 : 0, o.prompt, o.row,
-         o.col, o.echo ? 1 : 0);
-  return door.record.lastInput;
+// An autoReturn other than 0 and 1 neither ends a full input nor refuses a key past it, which
+// is an input without a limit.
+void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
+            std::string prompt, int row, int col, int echo) {
+  const bool limited = autoReturn == 0 || autoReturn == 1;
+  GetKey(door, {.prompt = std::move(prompt),
+                .row = row,
+                .col = col,
+                .maxLength = limited ? maxLength : 0,
+                .autoReturn = autoReturn == 1,
+                .timeoutSeconds = timeoutSeconds,
+                .echo = echo == 1,
+                .fg = fg,
+                .bg = bg});
 }
 
 }  // namespace tamarack

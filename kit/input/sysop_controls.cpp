@@ -79,7 +79,7 @@ struct Interruption {
   Int suppressNewline = 0;
 
   explicit Interruption(Door& door) {
-    ScreenSave(door, image, 0, 1);
+    ScreenSave(door, image);
     row = door.record.cursorRow;
     col = door.record.cursorCol;
     input = door.record.lastInput;
@@ -109,7 +109,7 @@ constexpr std::array<KeyAction, 10> kKeys{{
     {keys::kF4, [](Door& d) { ToggleAndShowHelp(d, d.record.pageBell); }},
     {keys::kF5, [](Door& d) { SysopShell(d); }},
     {keys::kF7, [](Door& d) { ToggleAndShowHelp(d, d.record.callerAlarm); }},
-    {keys::kF8, [](Door& d) { DoorExit(d, "Y"); }},
+    {keys::kF8, [](Door& d) { DoorExit(d, Ending::kFarewell); }},
     {keys::kF9, [](Door& d) { ToggleLocalDisplay(d); }},
     {keys::kAltX, [](Door& d) { ToggleSysopFlag(d, 'X'); }},
     {keys::kAltN, [](Door& d) { ToggleSysopFlag(d, 'N'); }},
@@ -264,7 +264,7 @@ void SysopChat(Door& door) {
   do {
     door.CheckEvents();
     door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
-    GetKey(door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+    GetKey(door, {.fg = 10});
   } while (r.lastInput != "\x1b" && !(r.exitOnCarrierLoss == 0 && r.carrierLost == 1));
   r.lastInput.clear();
   NewLines(door, 2);

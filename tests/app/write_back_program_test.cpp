@@ -56,9 +56,12 @@ int OrdinaryCall(const TempDir& dir, const DoorLaunch& launch) {
   return door.Wait(20000);
 }
 
+// The names in `dir`, leaving out the door log (a sanitizer build notes its sandbox there).
 std::vector<std::string> Entries(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename() != "marigold.log") names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

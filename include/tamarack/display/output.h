@@ -20,11 +20,19 @@ struct ColouredText {
 // removed in one left-to-right pass.
 std::string StripColourCodes(std::string_view text);
 
-// The coloured and plain texts of one PrintAt call for a text already in its letter case.
-// `literal` shows the colour codes as ordinary characters. A pure function: it touches no
-// door state, so the location code in force is its caller's.
-ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink, int ansiOn,
-                               bool literal);
+// BuildColouredText's settings: the call's colours and the door's state that shapes the text.
+struct ColouredTextOptions {
+  int fg = 15;  // outside the coloured regions
+  int bg = 0;
+  bool blink = false;    // the text outside the coloured regions blinks
+  int ansiOn = -1;       // the record's ansiOn: exactly 0 makes every colour bright white on black
+  bool literal = false;  // the colour codes shown as ordinary characters
+};
+
+// The coloured and plain texts of one PrintAt call for a text already in its letter case:
+//   BuildColouredText("Hello, @you@!", {.fg = 7}). A pure function: it touches no door
+// state, so the location code in force is its caller's.
+ColouredText BuildColouredText(std::string_view text, const ColouredTextOptions& options = {});
 
 // Shows `text` on both screens at (row, col), 0 keeping the tracked row or column, in colour
 // (fg, bg), the whole text blinking when `blink` is non-zero. `bell` non-zero: a bell follows
