@@ -15,6 +15,7 @@
 #include "tamarack/display/screen_restore.h"
 #include "tamarack/display/screen_save.h"
 #include "tamarack/display/status_bar.h"
+#include "tamarack/input/best_file.h"
 #include "tamarack/input/get_key.h"
 #include "tamarack/input/prompts.h"
 #include "tamarack/input/show_file.h"
