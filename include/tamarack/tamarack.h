@@ -9,6 +9,7 @@
 #include "tamarack/core/carrier_watch.h"
 #include "tamarack/core/door_exit.h"
 #include "tamarack/core/door_start.h"
+#include "tamarack/core/run_program.h"
 #include "tamarack/core/run_real_door.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/output.h"
