@@ -2,11 +2,13 @@
 #include "platform/launcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,7 +18,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
+
+#include "platform/signals.h"
 
 namespace tamarack::platform {
 namespace {
@@ -105,19 +110,102 @@ int WaitForShell(pid_t pid, int tty, bool controlling) {
   }
 }
 
-int WaitForProgram(pid_t pid) {
+std::int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// What a program's standard descriptors were before it ran: a terminal's modes and the open
+// file's flags (made blocking for the program), put back once it has ended.
+class SavedDescriptors {
+ public:
+  explicit SavedDescriptors(const std::array<int, 3>& stdio) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      Saved& s = saved_[i];
+      s.fd = stdio[i];
+      if (s.fd < 0 || (i == 1 && s.fd == stdio[0])) continue;
+      s.flags = fcntl(s.fd, F_GETFL);
+      s.terminal = tcgetattr(s.fd, &s.modes) == 0;
+    }
+    // A program expects its standard I/O to block (the line may have it non-blocking). Both
+    // are saved first: two descriptors (the helper's copies) may share one open file.
+    for (const Saved& s : saved_) {
+      if (s.flags >= 0 && (s.flags & O_NONBLOCK) != 0) fcntl(s.fd, F_SETFL, s.flags & ~O_NONBLOCK);
+    }
+  }
+  void Restore() const {
+    for (auto s = saved_.rbegin(); s != saved_.rend(); ++s) {
+      if (s->terminal) tcsetattr(s->fd, TCSANOW, &s->modes);
+      if (s->flags >= 0) fcntl(s->fd, F_SETFL, s->flags);
+    }
+  }
+
+ private:
+  struct Saved {
+    int fd = -1;
+    int flags = -1;
+    bool terminal = false;
+    termios modes{};
+  };
+  std::array<Saved, 2> saved_{};
+};
+
+// Waits for the program `pid` (the leader of its process group), ending the group when
+// `watch` says so: SIGTERM, then SIGKILL after the grace. The exit status, or -1.
+int WaitWatched(pid_t pid, const ProgramWatch& watch) {
+  constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  std::int64_t killAt = kNever;  // once ending: when SIGKILL goes
+  bool ending = false;
+  bool stopAsked = false;
   int status = 0;
   for (;;) {
-    const pid_t got = waitpid(pid, &status, 0);
-    if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (got < 0 && errno != EINTR) return -1;
+    const pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid || (got < 0 && errno != EINTR)) break;
+    const std::int64_t now = MonotonicMs();
+    if (!ending && (stopAsked || (watch.deadlineMs >= 0 && now >= watch.deadlineMs) ||
+                    (watch.hangUp && signals::HangupRequested()))) {
+      ending = true;
+      kill(-pid, SIGTERM);
+      kill(-pid, SIGCONT);  // a stopped program gets its SIGTERM too
+      killAt = now + std::max<std::int64_t>(watch.graceMs, 0);
+    }
+    if (ending && now >= killAt) {
+      kill(-pid, SIGKILL);
+      killAt = kNever;
+    }
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
+    const nfds_t stopAt = n;
+    if (!ending && watch.stopFd >= 0) fds[n++] = {watch.stopFd, POLLIN, 0};
+    const nfds_t wakeAt = n;
+    if (!ending && watch.hangUp && signals::WakeFd() >= 0)
+      fds[n++] = {signals::WakeFd(), POLLIN, 0};
+    std::int64_t until = ending ? killAt : (watch.deadlineMs >= 0 ? watch.deadlineMs : kNever);
+    if (pidfd < 0) until = std::min(until, now + 50);  // no pidfd: look again soon
+    const int timeout =
+        until == kNever ? -1 : static_cast<int>(std::clamp<std::int64_t>(until - now, 0, 60000));
+    if (poll(fds, n, timeout) <= 0) continue;
+    if (stopAt < wakeAt && fds[stopAt].revents != 0) {
+      char c = 0;
+      (void)recv(watch.stopFd, &c, 1, MSG_DONTWAIT);
+      stopAsked = true;  // the door asks, or it is gone
+    }
+    if (wakeAt < n && fds[wakeAt].revents != 0) signals::DrainWake();
   }
+  if (pidfd >= 0) close(pidfd);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The helper's requests: a kind, which of the three standard descriptors come with it (one
-// bit each, in order), then a program's arguments, each ended by a NUL.
+// bit each, in order), then (a program's) the grace in ms as decimal digits and the program's
+// arguments, each ended by a NUL. While a program runs, one byte (kStopRequest) asks the
+// helper to end it.
 constexpr char kShellRequest = 'S';
 constexpr char kProgramRequest = 'P';
+constexpr char kStopRequest = 'T';
 constexpr std::size_t kMaxRequest = 65536;
 
 // The helper's answer: whether it ran what was asked, and the exit status.
@@ -160,7 +248,8 @@ ssize_t Receive(int sock, std::string& request, std::vector<int>& fds) {
 
 // A program request's arguments and standard descriptors, from what came with it.
 bool ParseProgram(const std::string& request, const std::vector<int>& fds,
-                  std::vector<std::string>& argv, std::array<int, 3>& stdio) {
+                  std::vector<std::string>& argv, std::array<int, 3>& stdio,
+                  std::int64_t& graceMs) {
   if (request.size() < 2) return false;
   const auto given = static_cast<unsigned char>(request[1]);
   std::size_t next = 0;
@@ -171,6 +260,10 @@ bool ParseProgram(const std::string& request, const std::vector<int>& fds,
     stdio[static_cast<std::size_t>(i)] = fds[next++];
   }
   std::string_view rest = std::string_view(request).substr(2);
+  const std::size_t graceEnd = rest.find('\0');
+  if (graceEnd == std::string_view::npos) return false;
+  graceMs = std::strtoll(std::string(rest.substr(0, graceEnd)).c_str(), nullptr, 10);
+  rest.remove_prefix(graceEnd + 1);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\0');
     if (end == std::string_view::npos) return false;
@@ -195,9 +288,10 @@ bool ParseProgram(const std::string& request, const std::vector<int>& fds,
     } else if (request[0] == kProgramRequest) {
       std::vector<std::string> argv;
       std::array<int, 3> stdio{};
-      if (ParseProgram(request, fds, argv, stdio) &&
+      ProgramWatch watch{.stopFd = kHelperSocket};
+      if (ParseProgram(request, fds, argv, stdio, watch.graceMs) &&
           std::find(programs.begin(), programs.end(), argv[0]) != programs.end()) {
-        reply = {1, RunProgramOn(argv, stdio)};
+        reply = {1, RunProgramOn(argv, stdio, watch)};
       }
     }
     for (const int fd : fds) close(fd);
@@ -267,16 +361,28 @@ int RunShellOn(const std::string& program, int tty, bool controlling) {
   return pid > 0 ? WaitForShell(pid, tty, controlling) : -1;
 }
 
-int RunProgramOn(const std::vector<std::string>& argv, const std::array<int, 3>& stdio) {
+ProgramWatch WatchFor(const ProgramLimits& limits) {
+  return ProgramWatch{.deadlineMs = limits.runMs >= 0 ? MonotonicMs() + limits.runMs : -1,
+                      .graceMs = limits.graceMs,
+                      .hangUp = limits.endOnHangUp};
+}
+
+int RunProgramOn(const std::vector<std::string>& argv, const std::array<int, 3>& stdio,
+                 const ProgramWatch& watch) {
   if (argv.empty()) return -1;
+  // The program's group is the terminal's foreground one when its input is the door's
+  // controlling terminal (so it may read it), given back to the door's group afterwards.
+  const pid_t session = getsid(0);
+  const bool controlling = stdio[0] >= 0 && session > 0 && tcgetsid(stdio[0]) == session;
+  const SavedDescriptors saved(stdio);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   const int maxFd = MaxFd();
-  sigset_t all, saved;
+  sigset_t all, before;
   sigfillset(&all);
-  sigprocmask(SIG_SETMASK, &all, &saved);
+  sigprocmask(SIG_SETMASK, &all, &before);
   const pid_t pid = fork();
   if (pid == 0) {
     // Each standard descriptor above 2 first, so that none is overwritten before it is used.
@@ -292,13 +398,27 @@ int RunProgramOn(const std::vector<std::string>& argv, const std::array<int, 3>&
     }
     CloseFrom(STDERR_FILENO + 1, maxFd);
     DefaultSignals();
+    // A group of its own, so that ending it ends what it started (with every signal blocked,
+    // a background group may take the terminal).
+    setpgid(0, 0);
+    if (controlling) tcsetpgrp(STDIN_FILENO, getpid());
     UnblockSignals();
     execv(args[0], args.data());
     _exit(127);
   }
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  if (pid > 0) {
+    // Also done here, so that the group and the terminal are the program's whichever process
+    // runs first.
+    setpgid(pid, pid);
+    if (controlling) GiveTerminal(stdio[0], pid);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (null >= 0) close(null);
-  return pid > 0 ? WaitForProgram(pid) : -1;
+  if (pid <= 0) return -1;
+  const int status = WaitWatched(pid, watch);
+  if (controlling) GiveTerminal(stdio[0], getpgrp());
+  saved.Restore();
+  return status;
 }
 
 std::unique_ptr<Launcher> Launcher::Start(std::string shell, int tty,
@@ -329,7 +449,8 @@ Launcher::~Launcher() {
   }
 }
 
-std::optional<int> Launcher::Ask(const std::string& request, const std::array<int, 3>& fds) {
+std::optional<int> Launcher::Ask(const std::string& request, const std::array<int, 3>& fds,
+                                 const ProgramWatch* watch) {
   iovec data{const_cast<char*>(request.data()), request.size()};
   alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
   msghdr message{};
@@ -354,8 +475,28 @@ std::optional<int> Launcher::Ask(const std::string& request, const std::array<in
     sent = sendmsg(fd_, &message, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   if (sent != static_cast<ssize_t>(request.size())) return std::nullopt;
-  // The door waits for the program, through interrupting signals (a hang-up is noted and
-  // acted on once the program has ended).
+  // The door waits for the answer, through interrupting signals; with a watch it asks the
+  // helper once to end the program when the time runs out or a hang-up comes (otherwise a
+  // hang-up is noted and acted on once the shell has ended).
+  bool stopSent = watch == nullptr;
+  while (!stopSent) {
+    const std::int64_t now = MonotonicMs();
+    if ((watch->deadlineMs >= 0 && now >= watch->deadlineMs) ||
+        (watch->hangUp && signals::HangupRequested())) {
+      (void)send(fd_, &kStopRequest, 1, MSG_NOSIGNAL);
+      stopSent = true;
+      break;
+    }
+    pollfd fds2[2] = {{fd_, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
+    const nfds_t n = watch->hangUp && signals::WakeFd() >= 0 ? 2 : 1;
+    const int timeout =
+        watch->deadlineMs < 0
+            ? -1
+            : static_cast<int>(std::clamp<std::int64_t>(watch->deadlineMs - now, 0, 60000));
+    if (poll(fds2, n, timeout) <= 0) continue;
+    if (n == 2 && fds2[1].revents != 0) signals::DrainWake();
+    if (fds2[0].revents != 0) break;  // the answer, or the helper gone
+  }
   Reply reply{};
   ssize_t got = 0;
   do {
@@ -370,19 +511,25 @@ std::optional<int> Launcher::RunShell() {
 }
 
 std::optional<int> Launcher::RunProgram(const std::vector<std::string>& argv,
-                                        const std::array<int, 3>& stdio) {
+                                        const std::array<int, 3>& stdio,
+                                        const ProgramLimits& limits) {
   std::string request{kProgramRequest, '\0'};
   for (int i = 0; i < 3; ++i) {
     if (stdio[static_cast<std::size_t>(i)] >= 0) {
       request[1] = static_cast<char>(request[1] | (1 << i));
     }
   }
+  request += std::to_string(limits.graceMs);
+  request += '\0';
   for (const std::string& a : argv) {
     request += a;
     request += '\0';
   }
   if (argv.empty() || request.size() > kMaxRequest) return std::nullopt;
-  return Ask(request, stdio);
+  const ProgramWatch watch = WatchFor(limits);
+  const std::optional<int> status = Ask(request, stdio, &watch);
+  if (!status || *status < 0) return std::nullopt;  // not started, or ended by a signal
+  return status;
 }
 
 }  // namespace tamarack::platform

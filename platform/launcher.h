@@ -7,10 +7,13 @@
 #include <sys/types.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tamarack/platform/system.h"
 
 namespace tamarack::platform {
 
@@ -26,9 +29,25 @@ void GiveTerminal(int tty, pid_t pgrp);
 // status, or -1.
 int RunShellOn(const std::string& program, int tty, bool controlling);
 
+// What ends a program while it runs: the time it may run out, a descriptor that becomes
+// readable (the door asks the helper to end it, or the door is gone), a hang-up signal to the
+// door. It is ended as ProgramLimits says.
+struct ProgramWatch {
+  std::int64_t deadlineMs = -1;  // CLOCK_MONOTONIC ms (MonotonicMs); -1: none
+  std::int64_t graceMs = 2000;   // from SIGTERM to SIGKILL
+  int stopFd = -1;               // readable: end it
+  bool hangUp = false;           // signals::HangupRequested: end it
+};
+
+// The watch for `limits` from now, in the door's own process.
+ProgramWatch WatchFor(const ProgramLimits& limits);
+
 // Runs `argv` (argv[0] the program's path, no search) with `stdio` as its standard input,
-// output and error (-1: /dev/null) and waits for it; the exit status, or -1.
-int RunProgramOn(const std::vector<std::string>& argv, const std::array<int, 3>& stdio);
+// output and error (-1: /dev/null), in a process group of its own, and waits for it, ending it
+// as `watch` says; then puts back the settings of stdio[0] and stdio[1] (System::RunProgram).
+// The exit status, or -1 (not started, or ended by a signal).
+int RunProgramOn(const std::vector<std::string>& argv, const std::array<int, 3>& stdio,
+                 const ProgramWatch& watch = {});
 
 // The helper process and the door's end of its socket.
 class Launcher {
@@ -49,12 +68,15 @@ class Launcher {
   // One of the declared programs (argv[0] exactly as declared), as RunProgramOn; nothing when
   // it is not declared or the helper is gone.
   std::optional<int> RunProgram(const std::vector<std::string>& argv,
-                                const std::array<int, 3>& stdio);
+                                const std::array<int, 3>& stdio, const ProgramLimits& limits);
   pid_t Pid() const { return pid_; }
 
  private:
   Launcher(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
-  std::optional<int> Ask(const std::string& request, const std::array<int, 3>& fds);
+  // Sends `request` with `fds` and waits for the answer; with `watch` (its stopFd unused) the
+  // helper is asked to end the program when the time runs out or a hang-up comes.
+  std::optional<int> Ask(const std::string& request, const std::array<int, 3>& fds,
+                         const ProgramWatch* watch = nullptr);
 
   int fd_ = -1;
   pid_t pid_ = -1;

@@ -60,7 +60,7 @@ std::vector<std::string> RealSystem::Confine(const ConfinementPaths& paths) {
 }
 
 std::optional<int> RealSystem::RunProgram(const std::vector<std::string>& argv,
-                                          std::array<int, 3> stdio) {
+                                          std::array<int, 3> stdio, const ProgramLimits& limits) {
   if (argv.empty()) return std::nullopt;
   if (sandbox_ && sandbox_->enabled) {
     const auto& declared = sandbox_->programs;
@@ -68,10 +68,10 @@ std::optional<int> RealSystem::RunProgram(const std::vector<std::string>& argv,
         declared.end()) {
       return std::nullopt;
     }
-    if (launcher_) return launcher_->RunProgram(argv, stdio);
+    if (launcher_) return launcher_->RunProgram(argv, stdio, limits);
     if (confined_) return std::nullopt;  // the helper could not be started
   }
-  const int status = RunProgramOn(argv, stdio);
+  const int status = RunProgramOn(argv, stdio, WatchFor(limits));
   if (status < 0) return std::nullopt;
   return status;
 }

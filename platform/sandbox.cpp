@@ -177,15 +177,16 @@ bool FilterSystemCalls() {
   // door's memory is the runtime's own); clone3 passes its flags in memory the filter cannot
   // read, so it is not there, and the C library falls back to clone.
   const scmp_datum_t allowed = kSanitizerRuntime ? CLONE_THREAD | CLONE_VM : CLONE_THREAD;
-  ok = seccomp_rule_add(filter, refuse, SCMP_SYS(clone), 1,
-                        SCMP_A0(SCMP_CMP_MASKED_EQ, allowed, 0)) == 0 &&
-       ok;
+  // The comparisons as structs, not libseccomp's SCMP_A macros (C compound literals).
+  const scmp_arg_cmp cloneFlags{.arg = 0, .op = SCMP_CMP_MASKED_EQ, .datum_a = allowed,
+                                .datum_b = 0};
+  ok = seccomp_rule_add_array(filter, refuse, SCMP_SYS(clone), 1, &cloneFlags) == 0 && ok;
   ok = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 && ok;
   // Typing into a terminal's input, and the console's selection and paste.
   for (const unsigned long request : {TIOCSTI, TIOCLINUX}) {
-    ok = seccomp_rule_add(filter, refuse, SCMP_SYS(ioctl), 1,
-                          SCMP_A1(SCMP_CMP_MASKED_EQ, kIoctlRequestBits, request)) == 0 &&
-         ok;
+    const scmp_arg_cmp ioctlRequest{.arg = 1, .op = SCMP_CMP_MASKED_EQ,
+                                    .datum_a = kIoctlRequestBits, .datum_b = request};
+    ok = seccomp_rule_add_array(filter, refuse, SCMP_SYS(ioctl), 1, &ioctlRequest) == 0 && ok;
   }
   ok = ok && seccomp_load(filter) == 0;
   seccomp_release(filter);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/input/key_source.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"
@@ -183,11 +184,7 @@ class LineInput {
 
   Step Pass() {
     passClock_.NextPass();
-    door_.CheckEvents();
-    CheckTimeLimits(door_, r_.lastKeySeconds);
-    door_.CheckEvents();
-    RefreshStatus();
-    if (r_.localMode == 0 && door_.io.line.CarrierLost()) CarrierCheck(door_);
+    input::RunWatches(door_, refreshed_);
     int remote = r_.localMode == 0 ? ReadCaller() : 0;
     if (Inert(remote)) remote = SkipInert(remote);
     if (r_.exitOnCarrierLoss == 0 && r_.carrierLost == 1) return Step::kReturn;
@@ -258,27 +255,9 @@ class LineInput {
     return escapes_.Filter(door_.io.line.ReadChar(), passClock_, r_.cursorKeyMode == 1);
   }
 
-  // The bar is redrawn once in each second that is a multiple of 30.
-  void RefreshStatus() {
-    if (SecondsSinceMidnight(door_) % 30 == 0) {
-      if (!refreshed_) {
-        StatusBar(door_);
-        refreshed_ = true;
-      }
-    } else {
-      refreshed_ = false;
-    }
-  }
-
   // Nothing to do in this pass: sleep until input or the next whole second, the earliest time
   // at which a watch (status refresh, time limits, own timeout) can have something new.
-  void WaitForInput() {
-    door_.Present();
-    const std::int64_t ms = 1000 - door_.io.clock.Now().millisecond;
-    std::array<platform::Waitable*, 2> wake{&door_.io.keyboard, nullptr};
-    if (r_.localMode == 0) wake[1] = &door_.io.line;
-    door_.Wait(ms > 0 ? ms : 1, wake);
-  }
+  void WaitForInput() { input::WaitForKeys(door_); }
 
   void Backspace() {
     if (!r_.lastInput.empty()) {

@@ -82,6 +82,8 @@ class CharsetLine final : public SerialLine {
   bool AdoptHandle(int fd) override { return line_->AdoptHandle(fd); }
   CarrierEvent& Event() override { return line_->Event(); }
   int PollFd() const override { return line_->PollFd(); }
+  bool Utf8() const override { return charset_ == Charset::kUtf8; }
+  std::array<int, 2> Descriptors() const override { return line_->Descriptors(); }
   bool InputReady() override { return line_->InputReady(); }
   std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
 

@@ -53,6 +53,7 @@ class DescriptorLine : public SerialLine {
   void SendHeld() final;
   void SetDtr(int level) final;
   int PollFd() const final;
+  std::array<int, 2> Descriptors() const final;
   bool InputReady() final;
   bool Resettable() const override { return false; }
   std::vector<std::string> TakeNotices() final;

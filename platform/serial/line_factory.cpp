@@ -152,6 +152,7 @@ class DefaultLine final : public SerialLine {
   bool Resettable() const override { return line_->Resettable(); }
   CarrierEvent& Event() override { return line_->Event(); }
   int PollFd() const override { return line_->PollFd(); }
+  std::array<int, 2> Descriptors() const override { return line_->Descriptors(); }
   bool InputReady() override { return line_->InputReady(); }
   std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
   std::vector<std::string> TakeNotices() override {

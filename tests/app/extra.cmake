@@ -11,3 +11,11 @@ if(TARGET app_tests)
   target_link_libraries(probe_door PRIVATE tamarack)
   add_dependencies(app_tests probe_door)
 endif()
+
+# A door that runs a program on the caller's line, and the program (tests/app/relay).
+if(TARGET app_tests)
+  add_executable(relay_door ${CMAKE_CURRENT_LIST_DIR}/relay/relay_door.cpp)
+  target_link_libraries(relay_door PRIVATE tamarack)
+  add_executable(relay_echo ${CMAKE_CURRENT_LIST_DIR}/relay/relay_echo.cpp)
+  add_dependencies(app_tests relay_door relay_echo)
+endif()

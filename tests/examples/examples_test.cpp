@@ -165,4 +165,33 @@ TEST(ExampleDoor, BulletinShowsItsMenuPagesALongBulletinAndQuitsOnQ) {
   EXPECT_TRUE(door.SettingsAsBefore());
 }
 
+TEST(ExampleDoor, GuessRunsItsMenuTheFieldAndTheHotKey) {
+  DoorDir d;
+  DoorOnPty door(d.dir, d.Launch("guess"));
+  ASSERT_TRUE(door.Started());
+  PtyMaster& caller = door.Caller();
+  ASSERT_TRUE(door.WaitFor(") Quit")) << door.Output();
+  // The bar on the first item: Down, Up, Enter plays.
+  std::size_t from = door.Output().size();
+  ASSERT_TRUE(door.Send("\x1b[B\x1b[A\r"));
+  ASSERT_TRUE(caller.WaitForAfter(from, "Your guess (1-100): ")) << door.Output().substr(from);
+  // 500 does not fit in the field's range: the bell; then 50 gets an answer.
+  from = door.Output().size();
+  ASSERT_TRUE(door.Send("500\r"));
+  ASSERT_TRUE(caller.WaitForAfter(from, "\a")) << door.Output().substr(from);
+  from = door.Output().size();
+  ASSERT_TRUE(door.Send("\b\r"));
+  ASSERT_TRUE(caller.WaitForAfter(from, "...") || caller.WaitForAfter(from, "Right"))
+      << door.Output().substr(from);
+  // Esc leaves the game; N at the hot key ends the door with its farewell.
+  from = door.Output().size();
+  ASSERT_TRUE(door.Send("\x1b"));
+  ASSERT_TRUE(caller.WaitForAfter(from, "Play again (Y/N)? ")) << door.Output().substr(from);
+  d.ForgetDropFile();
+  ASSERT_TRUE(door.Send("x"));
+  ASSERT_TRUE(door.Send("n"));
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(d.DropFileWrittenBack());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,6 +34,17 @@ std::optional<std::string> LineWord(int argc, char** argv);
 struct NamedLine {
   std::string origin;  // "TAMARACK_LINE" or "--line"
   std::string value;
+};
+
+// How a program the door runs is watched (System::RunProgram): it is ended, SIGTERM to its
+// process group and SIGKILL `graceMs` later, when one of these says so.
+struct ProgramLimits {
+  // How long it may run, in ms; -1: as long as it likes.
+  std::int64_t runMs = -1;
+  // From SIGTERM to SIGKILL.
+  std::int64_t graceMs = 2000;
+  // A hang-up (SIGHUP or SIGTERM to the door: the caller's line is lost) ends it too.
+  bool endOnHangUp = true;
 };
 
 class System {
@@ -80,9 +92,13 @@ class System {
   // be confined, warnings about the door's user); a system without a sandbox does nothing.
   virtual std::vector<std::string> Confine(const ConfinementPaths&) { return {}; }
   // Runs `argv` (argv[0] the program's absolute path: one the door declared, while its sandbox
-  // is on) with `stdio` as its standard input, output and error (-1: /dev/null) and waits for
-  // it; its exit status, or nothing when it may not or cannot be started.
-  virtual std::optional<int> RunProgram(const std::vector<std::string>&, std::array<int, 3>) {
+  // is on) with `stdio` as its standard input, output and error (-1: /dev/null) in a process
+  // group of its own (the terminal's foreground one when stdio[0] is the door's controlling
+  // terminal), and waits for it, ending it as `limits` say; the settings of stdio[0] and
+  // stdio[1] (a terminal's modes, the descriptors' flags) are put back afterwards. Its exit
+  // status, or nothing when it may not or cannot be started, or did not exit by itself.
+  virtual std::optional<int> RunProgram(const std::vector<std::string>&, std::array<int, 3>,
+                                        const ProgramLimits& = {}) {
     return std::nullopt;
   }
 };
@@ -132,8 +148,8 @@ class RealSystem final : public System {
   // With the sandbox on: the helper that starts the shell and the declared programs, forked
   // first (when the door has a sysop terminal or declared programs), then Landlock and seccomp.
   std::vector<std::string> Confine(const ConfinementPaths& paths) override;
-  std::optional<int> RunProgram(const std::vector<std::string>& argv,
-                                std::array<int, 3> stdio) override;
+  std::optional<int> RunProgram(const std::vector<std::string>& argv, std::array<int, 3> stdio,
+                                const ProgramLimits& limits = {}) override;
   ~RealSystem() override;
 
  private:

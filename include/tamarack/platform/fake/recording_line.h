@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -106,6 +107,8 @@ class RecordingLine final : public SerialLine {
     calls.push_back("AdoptHandle " + std::to_string(fd));
     return adoptsHandle;
   }
+  bool Utf8() const override { return utf8; }
+  std::array<int, 2> Descriptors() const override { return descriptors; }
   bool InputReady() override {
     return (!input_.empty() && input_.front().at <= clock_.NowMs()) ||
            (dropAt_ && !carrierLost && clock_.NowMs() >= *dropAt_);
@@ -151,6 +154,8 @@ class RecordingLine final : public SerialLine {
   bool carrierLost = false;
   bool resettable = true;     // a line with modem lines
   bool adoptsHandle = false;  // what AdoptHandle answers (the sysop named no line)
+  bool utf8 = false;          // what Utf8 answers: the caller's terminal takes UTF-8
+  std::array<int, 2> descriptors{-1, -1};  // what Descriptors answers
 
  private:
   static constexpr std::int64_t kStallMs = 1000;      // as the real lines wait for a caller

@@ -2,6 +2,7 @@
 // descriptor, a telnet socket; the fakes record what the kit did.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,6 +77,12 @@ class SerialLine : public Waitable {
   // with neither "Tamarack: " in front nor the line end: why it cannot be used, a DOOR32.SYS
   // handle it did not take. The kit copies them to the door log and the local screen.
   virtual std::vector<std::string> TakeNotices() { return {}; }
+  // True when the caller's terminal takes UTF-8 (TAMARACK_CHARSET): the line translates the
+  // door's PC bytes for it.
+  virtual bool Utf8() const { return false; }
+  // The descriptors of the caller's line (input, output) while the caller is there, for a
+  // program the door runs on it; -1 each when it has none (a fake line, a lost carrier).
+  virtual std::array<int, 2> Descriptors() const { return {-1, -1}; }
 
   // Virtual so that a line wrapping another hands out the inner line's event.
   virtual CarrierEvent& Event() { return event_; }
