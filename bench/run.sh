@@ -250,6 +250,8 @@ for ((k = 1; k <= most; ++k)); do
   mkdir -p "$board/node$k"
   cp "$board/.orig/door.sys" "$board/node$k/door.sys"
 done
+# The board is made after the rest was given to the door's user: it is that user's too.
+[ "${TAMARACK_USER:-root}" = root ] || chown -R "$TAMARACK_USER:" "$board"
 sync
 # The calls counted at the end of a run, when the tally holds exactly the calls made.
 counted() {
