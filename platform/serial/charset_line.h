@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen/cp437.h"
+#include "platform/serial/caller_keys.h"
 #include "tamarack/platform/serial/serial_line.h"
 #include "tamarack/platform/system.h"
 
@@ -25,26 +25,6 @@ namespace tamarack::platform {
 inline constexpr std::size_t kUtf8Growth = 3;
 std::size_t PcToUtf8(std::string_view pc, char* out);
 std::string PcToUtf8(std::string_view pc);
-
-// What the caller types, one byte at a time, into what the kit reads: UTF-8 folded to the PC
-// character set (when `utf8`), and the line ends folded to one CR.
-class CallerKeys {
- public:
-  explicit CallerKeys(bool utf8) : utf8_(utf8) {}
-  // The byte for the kit, or nothing: a character held until its last byte, one the PC
-  // character set lacks, a malformed sequence, or the LF of a CR LF.
-  std::optional<std::uint8_t> Push(std::uint8_t byte);
-  // A character being gathered is dropped: its later bytes type nothing. A LF still goes with
-  // the CR before it.
-  void DropHalfCharacter() { utf8In_.Drop(); }
-
- private:
-  std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);
-
-  bool utf8_;
-  bool afterCr_ = false;  // the last byte given was a CR: a LF now is its partner
-  Utf8Decoder utf8In_;
-};
 
 enum class Charset { kCp437, kUtf8 };
 
