@@ -138,8 +138,8 @@ Charset ParseCharset(const std::optional<std::string>& value, std::string& probl
 
 CharsetLine::CharsetLine(System& system, std::unique_ptr<SerialLine> line, Charset charset,
                          std::string problem)
-    : system_(system),
-      line_(std::move(line)),
+    : LineWrapper(std::move(line)),
+      system_(system),
       charset_(charset),
       problem_(std::move(problem)),
       in_(charset == Charset::kUtf8) {}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/serial/caller_keys.h"
+#include "platform/serial/line_wrapper.h"
 #include "tamarack/platform/serial/serial_line.h"
 #include "tamarack/platform/system.h"
 
@@ -38,42 +39,24 @@ Charset ParseCharset(const std::optional<std::string>& value, std::string& probl
 // before the first byte of the door's first screen is dropped: nothing shown yet can have
 // been answered (a board's own type-ahead, the Enter of its menu choice). Telnet commands
 // among it are still answered, by the line below.
-class CharsetLine final : public SerialLine {
+class CharsetLine final : public LineWrapper {
  public:
   // `problem`, when not empty, goes to standard error at the first Open.
   CharsetLine(System& system, std::unique_ptr<SerialLine> line, Charset charset,
               std::string problem = {});
 
   void Open(const LineSettings& settings) override;
-  void Close() override { line_->Close(); }
-  bool IsOpen() const override { return line_->IsOpen(); }
   int ReadChar() override;
   std::vector<std::string> TakeNotices() override;
-  bool CarrierLost() override { return line_->CarrierLost(); }
   void Transmit(std::string_view bytes) override;
-  std::size_t Unsent() const override { return line_->Unsent(); }
-  bool Flush(std::int64_t ms) override { return line_->Flush(ms); }
-  void Ending() override { line_->Ending(); }
-  void Hold() override { line_->Hold(); }
-  void Release() override { line_->Release(); }
-  void SendHeld() override { line_->SendHeld(); }
-  void SetDtr(int level) override { line_->SetDtr(level); }
-  bool Resettable() const override { return line_->Resettable(); }
-  bool AdoptHandle(int fd) override { return line_->AdoptHandle(fd); }
-  CarrierEvent& Event() override { return line_->Event(); }
-  int PollFd() const override { return line_->PollFd(); }
-  bool InputReady() override { return line_->InputReady(); }
-  std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
 
   Charset CharsetInUse() const { return charset_; }
-  SerialLine& Inner() { return *line_; }
 
  private:
   // Reads and drops what the caller has typed so far, before the first screen.
   void DropTypeAhead();
 
   System& system_;
-  std::unique_ptr<SerialLine> line_;
   Charset charset_;
   std::string problem_;
   CallerKeys in_;
