@@ -125,25 +125,6 @@ std::string PcToUtf8(std::string_view pc) {
   return out;
 }
 
-std::optional<std::uint8_t> CallerKeys::Push(std::uint8_t byte) {
-  const bool afterCr = afterCr_;
-  afterCr_ = false;
-  const std::optional<std::uint8_t> key = utf8_ ? FoldUtf8(byte) : byte;
-  if (!key) return key;
-  // CR, LF and CR LF are one Enter each; a CR NUL never gets here (the lines drop NULs).
-  if (*key == '\n') return afterCr ? std::nullopt : std::optional<std::uint8_t>('\r');
-  afterCr_ = *key == '\r';
-  return key;
-}
-
-std::optional<std::uint8_t> CallerKeys::FoldUtf8(std::uint8_t b) {
-  // A malformed sequence is dropped, and the byte that showed it starts afresh.
-  const std::optional<char32_t> u = utf8In_.Push(b);
-  if (!u) return std::nullopt;
-  if (*u < 0x80) return static_cast<std::uint8_t>(*u);
-  return UnicodeToCp437(*u);  // printable ASCII or 128-255; nothing else is typed
-}
-
 Charset ParseCharset(const std::optional<std::string>& value, std::string& problem) {
   problem.clear();
   if (!value || value->empty() || EqualsIgnoringCase(*value, "cp437")) return Charset::kCp437;
@@ -157,8 +138,8 @@ Charset ParseCharset(const std::optional<std::string>& value, std::string& probl
 
 CharsetLine::CharsetLine(System& system, std::unique_ptr<SerialLine> line, Charset charset,
                          std::string problem)
-    : system_(system),
-      line_(std::move(line)),
+    : LineWrapper(std::move(line)),
+      system_(system),
       charset_(charset),
       problem_(std::move(problem)),
       in_(charset == Charset::kUtf8) {}

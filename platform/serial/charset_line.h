@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen/cp437.h"
+#include "platform/serial/caller_keys.h"
+#include "platform/serial/line_wrapper.h"
 #include "tamarack/platform/serial/serial_line.h"
 #include "tamarack/platform/system.h"
 
@@ -26,26 +27,6 @@ inline constexpr std::size_t kUtf8Growth = 3;
 std::size_t PcToUtf8(std::string_view pc, char* out);
 std::string PcToUtf8(std::string_view pc);
 
-// What the caller types, one byte at a time, into what the kit reads: UTF-8 folded to the PC
-// character set (when `utf8`), and the line ends folded to one CR.
-class CallerKeys {
- public:
-  explicit CallerKeys(bool utf8) : utf8_(utf8) {}
-  // The byte for the kit, or nothing: a character held until its last byte, one the PC
-  // character set lacks, a malformed sequence, or the LF of a CR LF.
-  std::optional<std::uint8_t> Push(std::uint8_t byte);
-  // A character being gathered is dropped: its later bytes type nothing. A LF still goes with
-  // the CR before it.
-  void DropHalfCharacter() { utf8In_.Drop(); }
-
- private:
-  std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);
-
-  bool utf8_;
-  bool afterCr_ = false;  // the last byte given was a CR: a LF now is its partner
-  Utf8Decoder utf8In_;
-};
-
 enum class Charset { kCp437, kUtf8 };
 
 // TAMARACK_CHARSET: unset, empty or "cp437" = the PC bytes; "utf-8" (or "utf8", any case) =
@@ -58,44 +39,25 @@ Charset ParseCharset(const std::optional<std::string>& value, std::string& probl
 // before the first byte of the door's first screen is dropped: nothing shown yet can have
 // been answered (a board's own type-ahead, the Enter of its menu choice). Telnet commands
 // among it are still answered, by the line below.
-class CharsetLine final : public SerialLine {
+class CharsetLine final : public LineWrapper {
  public:
   // `problem`, when not empty, goes to standard error at the first Open.
   CharsetLine(System& system, std::unique_ptr<SerialLine> line, Charset charset,
               std::string problem = {});
 
   void Open(const LineSettings& settings) override;
-  void Close() override { line_->Close(); }
-  bool IsOpen() const override { return line_->IsOpen(); }
   int ReadChar() override;
   std::vector<std::string> TakeNotices() override;
-  bool CarrierLost() override { return line_->CarrierLost(); }
   void Transmit(std::string_view bytes) override;
-  std::size_t Unsent() const override { return line_->Unsent(); }
-  bool Flush(std::int64_t ms) override { return line_->Flush(ms); }
-  void Ending() override { line_->Ending(); }
-  void Hold() override { line_->Hold(); }
-  void Release() override { line_->Release(); }
-  void SendHeld() override { line_->SendHeld(); }
-  void SetDtr(int level) override { line_->SetDtr(level); }
-  bool Resettable() const override { return line_->Resettable(); }
-  bool AdoptHandle(int fd) override { return line_->AdoptHandle(fd); }
-  CarrierEvent& Event() override { return line_->Event(); }
-  int PollFd() const override { return line_->PollFd(); }
   bool Utf8() const override { return charset_ == Charset::kUtf8; }
-  std::array<int, 2> Descriptors() const override { return line_->Descriptors(); }
-  bool InputReady() override { return line_->InputReady(); }
-  std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
 
   Charset CharsetInUse() const { return charset_; }
-  SerialLine& Inner() { return *line_; }
 
  private:
   // Reads and drops what the caller has typed so far, before the first screen.
   void DropTypeAhead();
 
   System& system_;
-  std::unique_ptr<SerialLine> line_;
   Charset charset_;
   std::string problem_;
   CallerKeys in_;
