@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "kit/base/door_log_lines.h"
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
 #include "tamarack/base/command_line.h"
@@ -125,7 +126,7 @@ void StartUp(Door& door, LocationScope& scope) {
   // gets a moment to read why first.
   const std::vector<std::string> notices = door.io.line.TakeNotices();
   for (const std::string& notice : notices) {
-    Log(door, notice);
+    Log(door, notice, {.failure = true});
     LocalMessage(door, notice);
   }
   if (!notices.empty() && door.io.line.CarrierLost() && door.io.system.ShellAvailable()) {
@@ -173,6 +174,7 @@ void SetFieldsEveryRunSets(Door& door) {
 void DoorStart(Door& door) {
   KitRoutine(door, Module::kCore, loc::kDoorStart,
              [&](LocationScope& scope) { StartUp(door, scope); });
+  NoteStart(door);  // the door log's start line is due
 }
 
 }  // namespace tamarack

@@ -101,7 +101,9 @@ int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
   Door door(Services{p.clock, p.screen, p.console, *p.view, *p.keyboard, *p.line, p.system});
   // The door log and the system log carry the program's name.
   p.system.SetLogIdentity(std::string(options.program));
-  door.kit.logName = std::string(options.program) + ".log";
+  door.kit.logName = options.logName.empty() ? std::string(options.program) + ".log"
+                                             : std::string(options.logName);
+  door.kit.logToSystem = options.logToSystem;
   return RunDoorReported(door, body);
 }
 

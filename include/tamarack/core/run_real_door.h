@@ -18,6 +18,11 @@ struct RealDoorOptions {
   std::string_view version = "";
   // One line saying what the door is, printed by --help above the usage.
   std::string_view summary = "";
+  // The door log's file name beside the configuration file, or an absolute path; empty:
+  // PROGRAM.log.
+  std::string_view logName = "";
+  // Which door-log lines the system log gets too: failures (the default), every line, none.
+  SystemLogCopy logToSystem = SystemLogCopy::kFailures;
 };
 
 // Runs `body` as the door: `marigold --help` and `--version` print and return 0 without
