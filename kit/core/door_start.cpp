@@ -14,6 +14,7 @@
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/detect_terminal.h"
 #include "tamarack/core/door_exit.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/error_report.h"
@@ -175,6 +176,10 @@ void DoorStart(Door& door) {
   KitRoutine(door, Module::kCore, loc::kDoorStart,
              [&](LocationScope& scope) { StartUp(door, scope); });
   NoteStart(door);  // the door log's start line is due
+  // TAMARACK_CHARSET=auto: the terminal is asked before the first screen.
+  if (platform::CallerCharset* c = platform::CharsetOf(door.io.line); c && c->CharsetToDetect()) {
+    DetectTerminal(door, {.setRecord = false});
+  }
 }
 
 }  // namespace tamarack

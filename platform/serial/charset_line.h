@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tamarack/platform/serial/caller_charset.h"
 #include "tamarack/platform/serial/serial_line.h"
 #include "tamarack/platform/system.h"
 
@@ -36,6 +37,11 @@ class CallerKeys {
   // A character being gathered is dropped: its later bytes type nothing. A LF still goes with
   // the CR before it.
   void DropHalfCharacter() { needed_ = 0; }
+  // From the next byte on UTF-8 is folded (or not); a CR just given still pairs with a LF.
+  void SetUtf8(bool utf8) {
+    utf8_ = utf8;
+    needed_ = 0;
+  }
 
  private:
   std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);
@@ -47,11 +53,12 @@ class CallerKeys {
   std::uint8_t low_ = 0x80, high_ = 0xBF;  // the range the next continuation byte must be in
 };
 
-enum class Charset { kCp437, kUtf8 };
-
 // TAMARACK_CHARSET: unset, empty or "cp437" = the PC bytes; "utf-8" (or "utf8", any case) =
-// UTF-8. Anything else is cp437, and `problem` says so.
+// UTF-8; "auto" = cp437 until start-up has asked the terminal (AsksDetection). Anything else is
+// cp437, and `problem` says so.
 Charset ParseCharset(const std::optional<std::string>& value, std::string& problem);
+// True for TAMARACK_CHARSET=auto (any case).
+bool AsksDetection(const std::optional<std::string>& value);
 
 // The caller's line with the caller's character conventions: every call goes to `line`, whose
 // event is the one the kit sees, and the bytes are translated as described above. With cp437
@@ -59,11 +66,12 @@ Charset ParseCharset(const std::optional<std::string>& value, std::string& probl
 // before the first byte of the door's first screen is dropped: nothing shown yet can have
 // been answered (a board's own type-ahead, the Enter of its menu choice). Telnet commands
 // among it are still answered, by the line below.
-class CharsetLine final : public SerialLine {
+class CharsetLine final : public SerialLine, public CallerCharset {
  public:
-  // `problem`, when not empty, goes to standard error at the first Open.
+  // `problem`, when not empty, goes to standard error at the first Open; `detect`: the charset
+  // waits for the terminal's answer (TAMARACK_CHARSET=auto).
   CharsetLine(System& system, std::unique_ptr<SerialLine> line, Charset charset,
-              std::string problem = {});
+              std::string problem = {}, bool detect = false);
 
   void Open(const LineSettings& settings) override;
   void Close() override { line_->Close(); }
@@ -83,10 +91,13 @@ class CharsetLine final : public SerialLine {
   bool AdoptHandle(int fd) override { return line_->AdoptHandle(fd); }
   CarrierEvent& Event() override { return line_->Event(); }
   int PollFd() const override { return line_->PollFd(); }
-  bool InputReady() override { return line_->InputReady(); }
+  bool InputReady() override { return !unread_.empty() || line_->InputReady(); }
   std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
 
-  Charset CharsetInUse() const { return charset_; }
+  Charset CharsetInUse() const override { return charset_; }
+  bool CharsetToDetect() const override { return detect_; }
+  void UseCharset(Charset charset) override;
+  void Unread(std::string_view bytes) override { unread_.insert(0, bytes); }
   SerialLine& Inner() { return *line_; }
 
  private:
@@ -100,6 +111,8 @@ class CharsetLine final : public SerialLine {
   CallerKeys in_;
   std::unique_ptr<char[]> buffer_;  // translated output, reused
   bool screenStarted_ = false;      // the door has sent the caller a byte since the first Open
+  bool detect_ = false;             // TAMARACK_CHARSET=auto, not decided yet
+  std::string unread_;              // the caller's bytes given back (Unread), read first
   std::vector<std::string> notices_;
 };
 
