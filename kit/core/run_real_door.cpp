@@ -25,7 +25,7 @@ constexpr Setting kSettings[] = {
     {"", "telnet:N, tcp:HOST:PORT, telnet-tcp:HOST:PORT, unix:PATH"},
     {"TAMARACK_HANDLE", "a DOOR32.SYS handle speaks raw (default) or telnet"},
     {"TAMARACK_ALLOW_REMOTE", "1 lets tcp: connect to a host that is not this machine"},
-    {"TAMARACK_CHARSET", "cp437 (default: the PC bytes) or utf-8 for the caller"},
+    {"TAMARACK_CHARSET", "cp437 (default: the PC bytes), utf-8, or auto (asks the terminal)"},
     {"TAMARACK_CONSOLE", "the sysop's screen: unset (the door's terminal), none, or a terminal"},
     {"TAMARACK_SNAPSHOT", "FILE: the local screen written to FILE (and FILE.html) at the end"},
     {"PCBDRIVE, PCBDIR", "expand %PCBDRIVE% and %PCBDIR% in the drop file's path"},

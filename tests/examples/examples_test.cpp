@@ -66,6 +66,13 @@ TEST(ExampleDoor, HelloGreetsTheCallerByNameInColourAndSaysFarewell) {
   EXPECT_NE(farewell.find("The Board"), npos) << farewell;
   EXPECT_TRUE(d.DropFileWrittenBack());
   EXPECT_TRUE(door.SettingsAsBefore());
+  // The door log beside the configuration: the kit's start and end, the door's own line.
+  const std::vector<std::string> log = SplitTextLines(d.dir.Read("hello.log"));
+  ASSERT_EQ(log.size(), 3u) << d.dir.Read("hello.log");
+  EXPECT_NE(log[0].find(" Hello node 1 (Joe Caller): start: drop file "), npos) << log[0];
+  EXPECT_NE(log[1].find(" Hello node 1 (Joe Caller): greeted Joe with 45 minutes left"), npos)
+      << log[1];
+  EXPECT_NE(log[2].find(" Hello node 1 (Joe Caller): end: exit code 0 after 0:0"), npos) << log[2];
 }
 
 TEST(ExampleDoor, QuestionnaireAppendsTheThreeAnswersToItsFileAndShowsThemBack) {
