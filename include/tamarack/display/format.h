@@ -49,6 +49,7 @@ auto Held(const T& value) {
     return Literal<const U&>{value, nullptr};
   }
 }
+// Points a held argument at the spans it records into (integers record nothing).
 template <typename T>
 void Attach(T& held, Spans& spans) {
   if constexpr (requires { held.spans; }) held.spans = &spans;
@@ -58,6 +59,7 @@ void Attach(T& held, Spans& spans) {
 void PrintFormatted(Door& door, const PrintOptions& options, fmt::string_view format,
                     fmt::format_args args, Spans& spans);
 
+// Holds the arguments for fmt, each recording its span, and prints the result.
 template <typename... Args>
 void Print(Door& door, const PrintOptions& options, fmt::string_view format, const Args&... args) {
   Spans spans;
