@@ -36,7 +36,8 @@ struct Literal {
 
 // How Print hands an argument to fmt: character arrays and pointers as views (fmt's formatter
 // for strings), integers other than characters as themselves (so that "{:{}}" can take them as
-// a width; their digits are never colour codes), everything else as a reference.
+// a width; their digits and sign are never colour codes, and a fill in their field is the
+// format string's own), everything else as a reference.
 template <typename T>
 auto Held(const T& value) {
   using U = std::remove_cvref_t<T>;
