@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/core/confinement.h"
+#include "kit/base/door_log_lines.h"
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
 #include "tamarack/base/command_line.h"
@@ -14,6 +15,7 @@
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/detect_terminal.h"
 #include "tamarack/core/door_exit.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/error_report.h"
@@ -137,7 +139,7 @@ void StartUp(Door& door, LocationScope& scope) {
   // gets a moment to read why first.
   const std::vector<std::string> notices = door.io.line.TakeNotices();
   for (const std::string& notice : notices) {
-    Log(door, notice);
+    Log(door, notice, {.failure = true});
     LocalMessage(door, notice);
   }
   if (!notices.empty() && door.io.line.CarrierLost() && door.io.system.ShellAvailable()) {
@@ -191,6 +193,11 @@ void DoorStart(Door& door) {
       throw;  // to the report, at the reader's location
     }
   });
+  NoteStart(door);  // the door log's start line is due
+  // TAMARACK_CHARSET=auto: the terminal is asked before the first screen.
+  if (platform::CallerCharset* c = platform::CharsetOf(door.io.line); c && c->CharsetToDetect()) {
+    DetectTerminal(door, {.setRecord = false});
+  }
   // The configuration, the drop file and the line are open: the door's sandbox from here on.
   ConfineDoor(door);
 }

@@ -23,6 +23,11 @@ class CallerKeys {
   // A character being gathered is dropped: its later bytes type nothing. A LF still goes with
   // the CR before it.
   void DropHalfCharacter() { utf8In_.Drop(); }
+  // From the next byte on UTF-8 is folded (or not); a CR just given still pairs with a LF.
+  void SetUtf8(bool utf8) {
+    utf8_ = utf8;
+    utf8In_.Drop();
+  }
 
  private:
   std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);

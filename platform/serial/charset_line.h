@@ -13,6 +13,7 @@
 
 #include "platform/serial/caller_keys.h"
 #include "platform/serial/line_wrapper.h"
+#include "tamarack/platform/serial/caller_charset.h"
 #include "tamarack/platform/serial/serial_line.h"
 #include "tamarack/platform/system.h"
 
@@ -27,11 +28,13 @@ inline constexpr std::size_t kUtf8Growth = 3;
 std::size_t PcToUtf8(std::string_view pc, char* out);
 std::string PcToUtf8(std::string_view pc);
 
-enum class Charset { kCp437, kUtf8 };
 
 // TAMARACK_CHARSET: unset, empty or "cp437" = the PC bytes; "utf-8" (or "utf8", any case) =
-// UTF-8. Anything else is cp437, and `problem` says so.
+// UTF-8; "auto" = cp437 until start-up has asked the terminal (AsksDetection). Anything else is
+// cp437, and `problem` says so.
 Charset ParseCharset(const std::optional<std::string>& value, std::string& problem);
+// True for TAMARACK_CHARSET=auto (any case).
+bool AsksDetection(const std::optional<std::string>& value);
 
 // The caller's line with the caller's character conventions: every call goes to `line`, whose
 // event is the one the kit sees, and the bytes are translated as described above. With cp437
@@ -39,19 +42,24 @@ Charset ParseCharset(const std::optional<std::string>& value, std::string& probl
 // before the first byte of the door's first screen is dropped: nothing shown yet can have
 // been answered (a board's own type-ahead, the Enter of its menu choice). Telnet commands
 // among it are still answered, by the line below.
-class CharsetLine final : public LineWrapper {
+class CharsetLine final : public LineWrapper, public CallerCharset {
  public:
-  // `problem`, when not empty, goes to standard error at the first Open.
+  // `problem`, when not empty, goes to standard error at the first Open; `detect`: the charset
+  // waits for the terminal's answer (TAMARACK_CHARSET=auto).
   CharsetLine(System& system, std::unique_ptr<SerialLine> line, Charset charset,
-              std::string problem = {});
+              std::string problem = {}, bool detect = false);
 
   void Open(const LineSettings& settings) override;
   int ReadChar() override;
   std::vector<std::string> TakeNotices() override;
   void Transmit(std::string_view bytes) override;
   bool Utf8() const override { return charset_ == Charset::kUtf8; }
+  bool InputReady() override { return !unread_.empty() || line_->InputReady(); }
 
-  Charset CharsetInUse() const { return charset_; }
+  Charset CharsetInUse() const override { return charset_; }
+  bool CharsetToDetect() const override { return detect_; }
+  void UseCharset(Charset charset) override;
+  void Unread(std::string_view bytes) override { unread_.insert(0, bytes); }
 
  private:
   // Reads and drops what the caller has typed so far, before the first screen.
@@ -63,6 +71,8 @@ class CharsetLine final : public LineWrapper {
   CallerKeys in_;
   std::unique_ptr<char[]> buffer_;  // translated output, reused
   bool screenStarted_ = false;      // the door has sent the caller a byte since the first Open
+  bool detect_ = false;             // TAMARACK_CHARSET=auto, not decided yet
+  std::string unread_;              // the caller's bytes given back (Unread), read first
   std::vector<std::string> notices_;
 };
 

@@ -45,7 +45,8 @@ class RecordingLine final : public SerialLine {
   }
   bool IsOpen() const override { return open_; }
   int ReadChar() override {
-    if (!InputReady()) return 0;
+    // A hang-up waiting to be noticed makes InputReady true with no byte to read.
+    if (input_.empty() || input_.front().at > clock_.NowMs()) return 0;
     const int c = static_cast<unsigned char>(input_.front().byte);
     input_.pop_front();
     return c;
