@@ -38,7 +38,7 @@ std::vector<std::string> ReadOwnLines(Door& door, const char* name) {
 // stream when that is not the caller's; the caller sees nothing of it.
 void SysopLine(Door& door, const std::string& text) {
   const std::string message = "Marigold!: " + text;
-  tamarack::Log(door, text);
+  tamarack::Log(door, text, {.failure = true});
   auto& screen = door.io.screen;
   screen.SetScrollArea(1, 23);
   screen.SetColour(12, 0);

@@ -214,6 +214,11 @@ counter() {  # counter PROGRAM NAME [BENCHMARK]: the last value of a benchmark c
 flood=$(counter bench_input_flood door_cpu_ms_per_MB BM_NoiseAtThePrompt)
 keys=$(counter bench_input_flood door_cpu_ms_per_MB BM_CursorKeysAtThePrompt)
 stalled=$(counter bench_serial_stalled_ending ms_to_end)
+# Terminal detection (DetectTerminal, TAMARACK_CHARSET=auto): the caller's wait with a terminal
+# that never answers (at most the bound, 1000 ms) and with one that answers at once.
+detect=$("$build/bench/bench_detect_terminal" 2>/dev/null || true)
+detect_silent=$(sed -n 's/.*ms_silent=\([0-9.]*\).*/\1/p' <<<"$detect" | tail -1 | grep . || echo n/a)
+detect_answer=$(sed -n 's/.*ms_answering=\([0-9.]*\).*/\1/p' <<<"$detect" | tail -1 | grep . || echo n/a)
 
 echo "Medians of $runs interleaved runs on $(uname -n) ($(nproc) CPUs), build $(basename "$build")."
 echo
@@ -235,6 +240,8 @@ echo "| the sandbox's cost: processor time of a whole run (ms) | $(paired_differ
 echo "| noise at a prompt: door processor time per MB (ms) | $flood | | |"
 echo "| cursor keys at a prompt: door processor time per MB (ms) | $keys | | |"
 echo "| a caller who never reads: time limit to ending (ms) | $stalled | | |"
+echo "| terminal detection, a terminal that never answers: caller's wait (ms, bound 1000) | $detect_silent | | |"
+echo "| terminal detection, a terminal that answers at once: caller's wait (ms) | $detect_answer | | |"
 
 # A busy board: NODES nodes at once, each starting its next call the moment its last one ends,
 # every caller answering Enter as soon as the screen is in, all on one tally (from 0 calls, so

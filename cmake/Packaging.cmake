@@ -83,8 +83,9 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "tmux")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtamarack-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # What a door built on the kit needs to find and link it: ncursesw, libtelnet and libseccomp
-# (zlib for a static link, which libtelnet.a needs and libtelnet-dev does not bring), and pkg-config.
+# (zlib for a static link, which libtelnet.a needs and libtelnet-dev does not bring), {fmt}'s
+# headers (header-only), and pkg-config.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "libncurses-dev, libtelnet-dev, libseccomp-dev, zlib1g-dev, pkgconf | pkg-config")
+    "libncurses-dev, libtelnet-dev, libseccomp-dev, libfmt-dev, zlib1g-dev, pkgconf | pkg-config")
 
 include(CPack)

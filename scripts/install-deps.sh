@@ -10,7 +10,7 @@ set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for pkg in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-           libncurses-dev libtelnet-dev libseccomp-dev zlib1g-dev lld tmux clang libclang-rt-14-dev dpkg-dev \
+           libncurses-dev libtelnet-dev libseccomp-dev libfmt-dev zlib1g-dev lld tmux clang libclang-rt-14-dev dpkg-dev \
            file socat telnet lintian; do
   have "$pkg" || need+=("$pkg")
 done

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/core/confinement.h"
+#include "kit/base/door_log_lines.h"
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
 #include "platform/serial/line_choice.h"
@@ -17,6 +18,7 @@
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/detect_terminal.h"
 #include "tamarack/core/door_exit.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/error_report.h"
@@ -151,7 +153,7 @@ void StartUp(Door& door, LocationScope& scope) {
   // gets a moment to read why first.
   const std::vector<std::string> notices = door.io.line.TakeNotices();
   for (const std::string& notice : notices) {
-    Log(door, notice);
+    Log(door, notice, {.failure = true});
     LocalMessage(door, notice);
   }
   if (!notices.empty() && door.io.line.CarrierLost() && door.io.system.ShellAvailable()) {
@@ -264,6 +266,11 @@ void DoorStart(Door& door) {
       throw;  // to the report, at the reader's location
     }
   });
+  NoteStart(door);  // the door log's start line is due
+  // TAMARACK_CHARSET=auto: the terminal is asked before the first screen.
+  if (platform::CallerCharset* c = platform::CharsetOf(door.io.line); c && c->CharsetToDetect()) {
+    DetectTerminal(door, {.setRecord = false});
+  }
   // The configuration, the drop file and the line are open: the door's sandbox from here on.
   ConfineDoor(door);
 }

@@ -28,7 +28,7 @@ std::optional<int> RunProgram(Door& door, const std::vector<std::string>& argv,
                               const RunProgramOptions& options) {
   const std::string name = argv.empty() ? std::string() : argv.front();
   if (name.empty() || name.front() != '/') {
-    Log(door, "RunProgram: not started: \"" + name + "\" is not an absolute path");
+    Log(door, "RunProgram: not started: \"" + name + "\" is not an absolute path", {.failure = true});
     return std::nullopt;
   }
   platform::SerialLine& line = door.io.line;
@@ -36,7 +36,7 @@ std::optional<int> RunProgram(Door& door, const std::vector<std::string>& argv,
   if (options.keepTimeLimit) {
     limits.runMs = TimeLeftMs(door);
     if (limits.runMs <= 0) {
-      Log(door, "RunProgram: not started: the caller has no time left: " + name);
+      Log(door, "RunProgram: not started: the caller has no time left: " + name, {.failure = true});
       return std::nullopt;
     }
   }
@@ -46,7 +46,7 @@ std::optional<int> RunProgram(Door& door, const std::vector<std::string>& argv,
   }
   const std::array<int, 2> fds = line.Descriptors();
   if (fds[0] < 0 || fds[1] < 0) {
-    Log(door, "RunProgram: not started: no caller's line to run it on: " + name);
+    Log(door, "RunProgram: not started: no caller's line to run it on: " + name, {.failure = true});
     return std::nullopt;
   }
   Log(door, "RunProgram: started " + name);

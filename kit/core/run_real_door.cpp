@@ -28,7 +28,7 @@ constexpr Setting kSettings[] = {
     {"", "telnet:N, tcp:HOST:PORT, telnet-tcp:HOST:PORT, unix:PATH"},
     {"TAMARACK_HANDLE", "a DOOR32.SYS handle speaks raw (default) or telnet"},
     {"TAMARACK_ALLOW_REMOTE", "1 lets tcp: connect to a host that is not this machine"},
-    {"TAMARACK_CHARSET", "cp437 (default: the PC bytes) or utf-8 for the caller"},
+    {"TAMARACK_CHARSET", "cp437 (default: the PC bytes), utf-8, or auto (asks the terminal)"},
     {"TAMARACK_CONSOLE", "the sysop's screen: unset (the door's terminal), none, or a terminal"},
     {"TAMARACK_SNAPSHOT", "FILE: the local screen written to FILE (and FILE.html) at the end"},
     {"TAMARACK_USER", "started as root, the user to run as (a name, a number, . for the"},
@@ -117,7 +117,9 @@ int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
   Door door(Services{p.clock, p.screen, p.console, *p.view, *p.keyboard, *p.line, p.system});
   // The door log and the system log carry the program's name.
   p.system.SetLogIdentity(std::string(options.program));
-  door.kit.logName = std::string(options.program) + ".log";
+  door.kit.logName = options.logName.empty() ? std::string(options.program) + ".log"
+                                             : std::string(options.logName);
+  door.kit.logToSystem = options.logToSystem;
   // Before any file of the call is read: a door started as root becomes the user the sysop
   // names, or runs no call.
   const platform::PrivilegeOutcome user =

@@ -50,7 +50,7 @@ bool ShowBestFile(Door& door, std::string_view baseName, const ShowFileOptions& 
       tried += tried.empty() ? name : ", " + name;
     }
     Log(door, "ShowBestFile: no file for the caller's terminal: tried " + tried + " in " +
-                  door.io.system.WorkDir().string());
+                  door.io.system.WorkDir().string(), {.failure = true});
     return false;
   }
   ShowFile(door, path->string(), options);

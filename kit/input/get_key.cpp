@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "kit/input/key_source.h"
+#include "kit/input/cursor_words.h"
+#include "platform/serial/caller_keys.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"
@@ -24,125 +26,19 @@ namespace {
 
 constexpr int kBackspace = 8;
 constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kDelete = 127;  // the Backspace key of most terminals
-
-// Cursor-key mode: the caller's cursor keys arrive as these letters (the PC's scan codes), or
-// as ANSI's ESC [ A to D (ESC O A to D in application mode), which give the same words.
-struct CursorWord {
-  int code;
-  int ansiFinal;
-  const char* word;
-};
-constexpr std::array<CursorWord, 4> kCursorWords{{
-    {'H', 'A', "UP"},
-    {'P', 'B', "DOWN"},
-    {'K', 'D', "LEFT"},
-    {'M', 'C', "RIGHT"},
-}};
+// What ReadCaller gives for a caller's byte that types nothing (a byte of an escape sequence,
+// a key without a character): a byte that changes nothing.
+constexpr int kDropped = 27;
 
 // Caller's bytes a pass reads through in one go, at most: a flood costs the reading of it,
 // while the watches still run between two runs of it.
 constexpr int kInertRun = 64 * 1024;
 
 // A caller's byte that changes nothing in an input and counts as no activity: a control
-// character other than backspace and Enter, or one above 127 (a NUL is never received). DEL
-// is a backspace.
+// character other than backspace and Enter, or one above 127 (a NUL is never received).
 bool Inert(int c) {
   return (c > 0 && c < 32 && c != kBackspace && c != kEnter) || c > 127;
 }
-
-// The time as the caller's bytes of one pass see it: the clock is read once, when a byte first
-// needs it. A pass reads its bytes back to back without waiting, so they share one time, and a
-// flood of sequences costs one reading of the clock per pass instead of one per byte.
-class PassClock {
- public:
-  explicit PassClock(platform::Clock& clock) : clock_(clock) {}
-  void NextPass() { known_ = false; }
-  std::int64_t NowMs() {
-    if (!known_) {
-      ms_ = clock_.NowMs();
-      known_ = true;
-    }
-    return ms_;
-  }
-
- private:
-  platform::Clock& clock_;
-  std::int64_t ms_ = 0;
-  bool known_ = false;
-};
-
-// The escape sequences of the caller's terminal: ESC [ parameters final (Delete's ESC [ 3 ~,
-// Home, function keys, a terminal's reports...), ESC O parameters final (the parameters of
-// older xterms' modified keys), however long, and the Linux console's ESC [ [ letter. Their bytes
-// are dropped, so none of them is typed; in cursor-key mode a plain cursor key gives its letter
-// from kCursorWords. An ESC inside a sequence ends it and starts the next one. Any other byte that
-// cannot go on with a sequence ends it and counts as itself (ESC x types x, ESC CR is an Enter); so
-// does a byte that comes kSequenceGapMs or more after the one before it.
-class CallerEscapes {
- public:
-  // What a dropped byte counts as: a byte that changes nothing.
-  static constexpr int kDropped = kEsc;
-
-  int Filter(int c, PassClock& clock, bool cursorKeys) {
-    if (c == 0 || (state_ == State::kGround && c != kEsc)) return c;
-    const std::int64_t now = clock.NowMs();
-    if (state_ != State::kGround && now - lastMs_ >= kSequenceGapMs) state_ = State::kGround;
-    lastMs_ = now;
-    if (c == kEsc) {
-      // ESC ESC too: the second one may start a sequence.
-      state_ = State::kEscape;
-      return kDropped;
-    }
-    switch (state_) {
-      case State::kGround:
-        return c;
-      case State::kEscape:
-        state_ = State::kGround;
-        if (c == '[' || c == 'O') {
-          state_ = c == '[' ? State::kCsi : State::kSs3;
-          parameters_ = false;
-          return kDropped;
-        }
-        return c;
-      case State::kCsi:
-        if (c >= 0x20 && c <= 0x3F) {  // parameters and intermediates
-          parameters_ = true;
-          return kDropped;
-        }
-        if (c == '[' && !parameters_) {  // the Linux console's function keys: ESC [ [ letter
-          state_ = State::kLinuxKey;
-          parameters_ = true;
-          return kDropped;
-        }
-        break;
-      case State::kSs3:
-        if (c >= 0x30 && c <= 0x3F) {  // parameters
-          parameters_ = true;
-          return kDropped;
-        }
-        break;
-      case State::kLinuxKey:
-        break;
-    }
-    state_ = State::kGround;
-    if (c < 0x40 || c > 0x7E) return c;
-    for (const CursorWord& w : kCursorWords) {
-      if (cursorKeys && !parameters_ && c == w.ansiFinal) return w.code;
-    }
-    return kDropped;
-  }
-
- private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxKey };
-  // A terminal sends a sequence in one piece: a pause this long ends it.
-  static constexpr std::int64_t kSequenceGapMs = 1000;
-
-  State state_ = State::kGround;
-  bool parameters_ = false;  // the sequence has parameter or intermediate bytes
-  std::int64_t lastMs_ = 0;
-};
 
 // One GetKey call: its own line table, so the chat's nested call keeps the outer one intact.
 class LineInput {
@@ -183,7 +79,6 @@ class LineInput {
   };
 
   Step Pass() {
-    passClock_.NextPass();
     input::RunWatches(door_, refreshed_);
     int remote = r_.localMode == 0 ? ReadCaller() : 0;
     if (Inert(remote)) remote = SkipInert(remote);
@@ -192,16 +87,15 @@ class LineInput {
     const int code = KeyCode(key);
     bool closing = false;    // the input ends with this pass
     bool localUsed = false;  // the local key was the input's character (or its Enter)
-    if (r_.cursorKeyMode == 1) {
-      for (const CursorWord& w : kCursorWords) {
-        if (remote == w.code) {
-          r_.lastInput = w.word;
-          closing = true;
-        }
+    if (r_.cursorKeyMode == 1 && remote > 0 && remote < 256) {
+      // A caller's PC sends a cursor key as its scan code's letter.
+      if (const std::string_view word = CursorWordOf(remote << 8); !word.empty()) {
+        r_.lastInput = word;
+        closing = true;
       }
     }
     if (closing) {
-    } else if (remote == kBackspace || remote == kDelete || code == kBackspace) {
+    } else if (remote == kBackspace || code == kBackspace) {
       Backspace();
     } else if (remote == kEnter || code == kEnter) {
       closing = true;
@@ -250,9 +144,19 @@ class LineInput {
     return remote;
   }
 
-  // The caller's next byte as the input sees it (escape sequences taken out), 0 for none.
+  // The caller's next key as the input takes it (platform::CallerKeyDecoder), 0 for none: a
+  // character, or kDropped for a byte that types nothing. In cursor-key mode a cursor key
+  // comes as its scan code's letter, as from a caller's PC.
   int ReadCaller() {
-    return escapes_.Filter(door_.io.line.ReadChar(), passClock_, r_.cursorKeyMode == 1);
+    const int c = door_.io.line.ReadChar();
+    if (c == 0) return 0;
+    const auto byte = static_cast<std::uint8_t>(c);
+    const platform::CallerKey key =
+        keys_.Push(byte, keys_.NeedsTime(byte) ? door_.io.clock.NowMs() : 0);
+    if (key.match != platform::KeyMatch::kComplete) return kDropped;
+    if (key.code < 256) return key.code;
+    const bool cursor = r_.cursorKeyMode == 1 && !CursorWordOf(key.code).empty();
+    return cursor ? key.code >> 8 : kDropped;
   }
 
   // Nothing to do in this pass: sleep until input or the next whole second, the earliest time
@@ -375,8 +279,7 @@ class LineInput {
   Door& door_;
   CallRecord& r_;
   const LineInputOptions& o_;
-  CallerEscapes escapes_;
-  PassClock passClock_{door_.io.clock};
+  platform::CallerKeyDecoder keys_;
   std::vector<Slot> slots_;
   std::size_t earlierLength_ = 0;
   std::size_t blankFreeLength_ = 0;  // how much of lastInput is known to hold no blank

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/input/cursor_words.h"
 #include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
@@ -130,17 +131,6 @@ constexpr std::array<KeyAction, 4> kCursorModeKeys{{
     {keys::kDel, [](Door& d) { AdjustLevel(d, -1); }},
 }};
 
-struct CursorKeyWord {
-  int code;
-  const char* word;
-};
-constexpr std::array<CursorKeyWord, 4> kCursorKeyWords{{
-    {keys::kUp, "UP"},
-    {keys::kDown, "DOWN"},
-    {keys::kLeft, "LEFT"},
-    {keys::kRight, "RIGHT"},
-}};
-
 template <std::size_t N>
 bool Dispatch(Door& door, const std::array<KeyAction, N>& table, int code) {
   for (const KeyAction& k : table) {
@@ -165,8 +155,8 @@ SysopKeyOutcome SysopKey(Door& door, int keyCode) {
   }
   if (Dispatch(door, kKeys, keyCode)) return {};
   if (r.cursorKeyMode == 1) {
-    for (const CursorKeyWord& w : kCursorKeyWords) {
-      if (w.code == keyCode) return {Effect::kEndInput, w.word};
+    if (const std::string_view word = CursorWordOf(keyCode); !word.empty()) {
+      return {Effect::kEndInput, std::string(word)};
     }
     Dispatch(door, kCursorModeKeys, keyCode);
   } else {

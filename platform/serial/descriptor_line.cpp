@@ -182,7 +182,7 @@ void DescriptorLine::Transmit(std::string_view bytes) {
   replies_.clear();
   Encode(bytes, unsent_);
   held_ += Unsent() - before;
-  if (holds_ > 0 && held_ < kHoldCap) return;
+  if (Holds() > 0 && held_ < kHoldCap) return;
   Send();
 }
 
@@ -220,10 +220,6 @@ void DescriptorLine::Send() {
     return;
   }
   Event().RaiseStalled();
-}
-
-void DescriptorLine::Release() {
-  if (holds_ > 0 && --holds_ == 0) SendHeld();
 }
 
 void DescriptorLine::SendHeld() {

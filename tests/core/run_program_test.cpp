@@ -49,8 +49,9 @@ TEST(RunProgram, TheCallersLineAndTimeLeftGoToTheProgram) {
   EXPECT_EQ(g.system.programRuns[0].stdio, (std::array<int, 3>{7, 8, 8}));
   EXPECT_EQ(g.system.programRuns[0].limits.runMs, -1);
   EXPECT_EQ(g.system.programRuns[0].limits.graceMs, 50);
-  EXPECT_NE(g.system.systemLog.find("RunProgram: started /bin/cat"), std::string::npos);
-  EXPECT_NE(g.system.systemLog.find("/bin/cat ended with exit status 0"), std::string::npos);
+  const std::string log = g.dir.Read("TAMRAK.LOG");  // ordinary events: the door log only
+  EXPECT_NE(log.find("RunProgram: started /bin/cat"), std::string::npos) << log;
+  EXPECT_NE(log.find("/bin/cat ended with exit status 0"), std::string::npos) << log;
 }
 
 TEST(RunProgram, HeldOutputGoesFirstAndTypeAheadIsDropped) {

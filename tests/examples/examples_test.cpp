@@ -66,6 +66,17 @@ TEST(ExampleDoor, HelloGreetsTheCallerByNameInColourAndSaysFarewell) {
   EXPECT_NE(farewell.find("The Board"), npos) << farewell;
   EXPECT_TRUE(d.DropFileWrittenBack());
   EXPECT_TRUE(door.SettingsAsBefore());
+  // The door log beside the configuration: the kit's start and end, the door's own line.
+  // (A suite run as root adds the kit's line on running as root, left out here.)
+  std::vector<std::string> log;
+  for (const std::string& line : SplitTextLines(d.dir.Read("hello.log"))) {
+    if (line.find("running as root") == npos) log.push_back(line);
+  }
+  ASSERT_EQ(log.size(), 3u) << d.dir.Read("hello.log");
+  EXPECT_NE(log[0].find(" Hello node 1 (Joe Caller): start: drop file "), npos) << log[0];
+  EXPECT_NE(log[1].find(" Hello node 1 (Joe Caller): greeted Joe with 45 minutes left"), npos)
+      << log[1];
+  EXPECT_NE(log[2].find(" Hello node 1 (Joe Caller): end: exit code 0 after 0:0"), npos) << log[2];
 }
 
 // A DOOR32.SYS caller on standard I/O (comm type 0, no handle) is greeted by the name's first

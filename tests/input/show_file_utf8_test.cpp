@@ -191,7 +191,7 @@ TEST(ShowFileUtf8, TheSysopIsToldOfAConversionOnce) {
       tamarack::ShowFileInChunks(f.door, name, {.mode = tamarack::ShowFileOptions::Mode(0)}, chunk);
       const std::string path = (f.dir.Path() / "Mari!.Scr").lexically_normal().string();
       const std::string line = c.told.empty() ? "" : "Marigold! node ?: " + path + c.told;
-      EXPECT_EQ(f.system.systemLog, line);
+      EXPECT_EQ(f.system.systemLog, "");  // a note, not a failure: the door log only
       const bool logged = std::filesystem::exists(f.dir / "TAMRAK.LOG");
       EXPECT_EQ(logged ? f.dir.Read("TAMRAK.LOG").substr(20) : "", line);  // after the time
       EXPECT_EQ(f.line.sent.find("UTF-8"), std::string::npos);

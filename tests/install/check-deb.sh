@@ -37,7 +37,7 @@ for deb in "$dir"/*.deb; do
 done
 # A libtamarack-dev door links what the kit calls, and libtelnet.a calls zlib.
 depends=$(dpkg-deb -f "$dir"/libtamarack-dev_*.deb Depends)
-for dev in libncurses-dev libtelnet-dev zlib1g-dev pkg-config; do
+for dev in libncurses-dev libtelnet-dev libfmt-dev zlib1g-dev pkg-config; do
   grep -q "$dev" <<<"$depends" || { echo "libtamarack-dev does not depend on $dev: $depends"; status=1; }
 done
 # The programs' shared libraries are named in the package's dependencies; programs linked

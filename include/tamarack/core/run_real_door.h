@@ -32,6 +32,11 @@ struct RealDoorOptions {
   // beyond its own directory, configuration, drop file and logs (paths it reads or writes,
   // programs it starts).
   SandboxOptions sandbox = {};
+  // The door log's file name beside the configuration file, or an absolute path; empty:
+  // PROGRAM.log.
+  std::string_view logName = "";
+  // Which door-log lines the system log gets too: failures (the default), every line, none.
+  SystemLogCopy logToSystem = SystemLogCopy::kFailures;
 };
 
 // Runs `body` as the door: `marigold --help` and `--version` print and return 0 without

@@ -3,6 +3,8 @@
 // built by pure functions; only PrintAt and NewLines do I/O.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,20 @@ ColouredText BuildColouredText(std::string_view text, const ColouredTextOptions&
 void PrintAt(Door& door, std::string_view text, int fg, int bg, int blink, int bell, int row,
              int col, int newline, int centre, int caseMode);
 
+// The characters [begin, end) of a text.
+struct TextSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The coloured and plain texts of a text whose `literal` spans (in order, not overlapping) are
+// text only: their characters are never colour codes, prefixes or partners of a marker outside
+// them, and are always shown and counted. The rest is worked as BuildColouredText works it, so
+// a text without literal spans gives BuildColouredText's result. A pure function (Print uses it
+// for the arguments of its format string).
+ColouredText BuildFormattedText(std::string_view text, std::span<const TextSpan> literal, int fg,
+                                int bg, bool blink, int ansiOn);
+
 // PrintAt's settings by name, for call sites that read as what they do:
 //   PrintAt(door, "Hello", {.fg = 14, .row = 6, .col = 14, .newline = true});
 struct PrintOptions {
@@ -54,6 +70,10 @@ struct PrintOptions {
   bool newline = false;
   bool centre = false;
   LetterCase letterCase = LetterCase::kAsWritten;
+  // The text is shown as written: no colour codes, every character shown and counted. Unlike
+  // the call record's one-shot literalOutput, which the input engine uses and which still
+  // leaves prefix-and-marker groups out of the count.
+  bool literal = false;
 };
 void PrintAt(Door& door, std::string_view text, const PrintOptions& options = {});
 

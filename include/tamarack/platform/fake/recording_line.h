@@ -45,7 +45,8 @@ class RecordingLine final : public SerialLine {
   }
   bool IsOpen() const override { return open_; }
   int ReadChar() override {
-    if (!InputReady()) return 0;
+    // A hang-up waiting to be noticed makes InputReady true with no byte to read.
+    if (input_.empty() || input_.front().at > clock_.NowMs()) return 0;
     const int c = static_cast<unsigned char>(input_.front().byte);
     input_.pop_front();
     return c;
@@ -62,7 +63,7 @@ class RecordingLine final : public SerialLine {
       return;
     }
     if (dropping_) return;
-    if (holdDepth_ > 0 && batches) {
+    if (Holds() > 0 && batches) {
       held_.append(bytes);
       if (held_.size() >= kHoldCap) SendHeld();  // as the real lines keep back no more
       return;
@@ -86,11 +87,8 @@ class RecordingLine final : public SerialLine {
     }
   }
   void Hold() override {
-    ++holdDepth_;
     ++holds;
-  }
-  void Release() override {
-    if (holdDepth_ > 0 && --holdDepth_ == 0) SendHeld();
+    SerialLine::Hold();
   }
   void SendHeld() override {
     if (held_.empty()) return;
@@ -228,7 +226,6 @@ class RecordingLine final : public SerialLine {
   std::optional<std::size_t> takesAgain_;
   bool ending_ = false, dropping_ = false;
   std::string held_;  // kept back by a hold
-  int holdDepth_ = 0;
 };
 
 }  // namespace tamarack::platform

@@ -56,9 +56,12 @@ class SerialLine : public Waitable {
   // than it should. The last Release sends what is held as Transmit would have; so do Flush,
   // Ending and SetDtr; Close sends it with what else is unsent. The door must never wait for
   // input or time with output held: its waits call SendHeld first (Door::Wait). Lines that do
-  // not batch ignore holds.
-  virtual void Hold() {}
-  virtual void Release() {}
+  // not batch ignore holds. The holds are counted here; a line that batches keeps its bytes
+  // back while Holds() > 0 and sends them in SendHeld.
+  virtual void Hold() { ++holds_; }
+  virtual void Release() {
+    if (holds_ > 0 && --holds_ == 0) SendHeld();
+  }
   // Sends what is held now, as Transmit would have sent it; the hold goes on.
   virtual void SendHeld() {}
   // 1 raises DTR, 0 drops it (after what is held has gone).
@@ -87,8 +90,13 @@ class SerialLine : public Waitable {
   // Virtual so that a line wrapping another hands out the inner line's event.
   virtual CarrierEvent& Event() { return event_; }
 
+ protected:
+  // Hold calls not released yet.
+  int Holds() const { return holds_; }
+
  private:
   CarrierEvent event_;
+  int holds_ = 0;
 };
 
 // A hold on `line` for a scope (SerialLine::Hold): released on every way out, unwinding too,
