@@ -67,10 +67,12 @@ TEST(ExampleDoor, HelloGreetsTheCallerByNameInColourAndSaysFarewell) {
   EXPECT_TRUE(d.DropFileWrittenBack());
   EXPECT_TRUE(door.SettingsAsBefore());
   // The door log beside the configuration: the kit's start and end, the door's own line.
-  // (A suite run as root adds the kit's line on running as root, left out here.)
+  // (A suite run as root, or a sanitizer build, adds the kit's line on that: left out here.)
   std::vector<std::string> log;
   for (const std::string& line : SplitTextLines(d.dir.Read("hello.log"))) {
-    if (line.find("running as root") == npos) log.push_back(line);
+    if (line.find("running as root") == npos && line.find("sandbox: ") == npos) {
+      log.push_back(line);
+    }
   }
   ASSERT_EQ(log.size(), 3u) << d.dir.Read("hello.log");
   EXPECT_NE(log[0].find(" Hello node 1 (Joe Caller): start: drop file "), npos) << log[0];
