@@ -11,5 +11,7 @@ int main(int argc, char** argv) {
                                 .manual = "marigold(1)",
                                 .docs = "the recipes per board in the documentation\n"
                                         "(/usr/share/doc/marigold/boards/README.md when "
-                                        "installed from the package)"});
+                                        "installed from the package)",
+                                // The tally may be a link to one shared by door directories.
+                                .sandbox = {.writable = {"MARI!.USR"}}});
 }

@@ -2,17 +2,17 @@
 #include "app/marigold.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/tally.h"
-#include "platform/files.h"
-#include "platform/signals.h"
 #include "tamarack/base/door_log.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/values.h"
-#include "tamarack/core/carrier_watch.h"
 #include "tamarack/core/door_exit.h"
+#include "tamarack/core/door_files.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/output.h"
@@ -24,38 +24,25 @@ namespace {
 
 using tamarack::Door;
 
-std::string ReadOwnFile(Door& door, const char* name) {
-  struct stat looked {};
-  const auto path = door.PathFor(name, &looked);
+// The lines of one of the door's own files; a missing one fails as any failing file does.
+std::vector<std::string> ReadOwnLines(Door& door, const char* name) {
+  std::optional<std::vector<std::string>> lines;
   try {
-    return tamarack::platform::ReadFileBytes(path, &looked);
-  } catch (const std::system_error& e) {
-    throw OwnFileFailure(name, e, "cannot be read");
+    struct stat looked {};
+    const auto path = door.PathFor(name, &looked);
+    lines = tamarack::ReadDoorFileLines(path, &looked);
+  } catch (const tamarack::DoorFileFailure& failure) {
+    throw AppFailure(name, failure.problem);
   }
-}
-
-// Ends the door as the carrier watch does when the caller has gone: the line found lost, or
-// SIGHUP or SIGTERM (the line reports them as a lost carrier).
-void CheckCaller(Door& door) {
-  door.CheckEvents();
-  if (door.record.localMode == 0 && door.io.line.CarrierLost()) tamarack::CarrierCheck(door);
-  if (tamarack::platform::signals::HangupRequested()) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
-}
-
-// A short wait between tries of the tally's lock (`ms`, as the tally asks), which a signal
-// cuts short; a hang-up is heard before and after it.
-void PauseForTallyLock(Door& door, std::int64_t ms) {
-  CheckCaller(door);
-  door.Present();
-  door.Wait(ms);
-  CheckCaller(door);
+  if (!lines) throw AppFailure(name, "the file is missing");
+  return std::move(*lines);
 }
 
 // One line for the sysop, on the local screen, in the door log and on the standard error
 // stream when that is not the caller's; the caller sees nothing of it.
 void SysopLine(Door& door, const std::string& text) {
   const std::string message = "Marigold!: " + text;
-  tamarack::Log(door, text);
+  tamarack::Log(door, text, {.failure = true});
   auto& screen = door.io.screen;
   screen.SetScrollArea(1, 23);
   screen.SetColour(12, 0);
@@ -67,7 +54,7 @@ void SysopLine(Door& door, const std::string& text) {
 }
 
 double ReadShowMode(Door& door) {
-  const auto lines = tamarack::platform::SplitTextLines(ReadOwnFile(door, "MARI!.SYS"));
+  const auto lines = ReadOwnLines(door, "MARI!.SYS");
   if (lines.empty() || tamarack::Trim(lines[0]).empty()) {
     throw AppFailure("MARI!.SYS", "it holds no showing mode");
   }
@@ -75,7 +62,7 @@ double ReadShowMode(Door& door) {
 }
 
 bool IsExcluded(Door& door) {
-  const auto lines = tamarack::platform::SplitTextLines(ReadOwnFile(door, "MARI!.SPE"));
+  const auto lines = ReadOwnLines(door, "MARI!.SPE");
   for (const std::string& line : lines) {
     if (tamarack::EqualsIgnoringAsciiCase(line, door.record.userName)) return true;
   }
@@ -88,7 +75,7 @@ bool IsExcluded(Door& door) {
 }
 
 // Puts the new tally in place; a failure ends the door as any failing file of its own does.
-void CommitTally(Door& door, TallyResult& tally) {
+void CommitTally(Door& door, TallyUpdate& tally) {
   try {
     tally.Commit();
   } catch (const AppFailure& failure) {
@@ -113,21 +100,21 @@ class ScopedPauseWork {
 
 // The persuasion screen with the caller's name and count over it, until Enter. The new tally,
 // complete beside the old one, takes its place when the door first pauses, with the screen and
-// its prompt out (or when it ends first, on a hang-up): its rename makes the file system write
-// it out, which need not hold up the screen. A door that had to wait for the lock renames as
-// soon as the first bytes are out instead: other nodes are likely waiting behind it, and the
-// lock goes with the rename. The old tally's space goes back then, while the caller reads.
-[[noreturn]] void ShowScreen(Door& door, TallyResult& tally, bool lockWasBusy) {
+// its prompt out, or when it ends first (DoorExit: a hang-up, the time limits): its rename
+// makes the file system write it out, which need not hold up the screen. A door that had to
+// wait for the lock renames as soon as the first bytes are out instead: other nodes are likely
+// waiting behind it, and the lock goes with the rename. The old tally's space goes back then,
+// while the caller reads.
+[[noreturn]] void ShowScreen(Door& door, TallyUpdate& tally, bool lockWasBusy) {
   const ScopedPauseWork commit(door, [&door, &tally] {
     CommitTally(door, tally);
-    tally.replaced = tamarack::platform::FileDescriptor();
+    tally.Close();
   });
   tamarack::ClearScreen(door, 0);
   if (lockWasBusy) door.DoPauseWork();
   const long long calls = tally.calls;
   door.CheckEvents();
-  std::string screenFile = "mari!.scr";
-  tamarack::ShowFile(door, screenFile, 0, 0);
+  tamarack::ShowFile(door, "mari!.scr", {.mode = tamarack::ShowFileOptions::Mode::kHomeFirst});
   door.CheckEvents();
   tamarack::PrintAt(door, door.record.userName, {.fg = 15, .row = 6, .col = 14});
   door.CheckEvents();
@@ -157,26 +144,24 @@ void MarigoldMain(Door& door) {
   r.authorCredit = kAuthorCredit;
   tamarack::DoorStart(door);
   door.CheckEvents();
-  r.ansiCapable = -1;
-  r.ansiOn = -1;
+  tamarack::ForceAnsi(door);
   double showMode = 0;
-  TallyResult tally;
+  TallyUpdate tally;
   bool lockWasBusy = false;  // another node held the tally's lock when this one came
   try {
     showMode = ReadShowMode(door);
     door.CheckEvents();
     if (IsExcluded(door)) tamarack::DoorExit(door, tamarack::Ending::kQuiet);
     door.CheckEvents();
-    const auto pause = [&door, &lockWasBusy](std::int64_t ms) {
-      lockWasBusy = true;
-      PauseForTallyLock(door, ms);
-    };
-    const LockWait wait{.pause = pause, .nowMs = [&door] { return door.io.clock.NowMs(); }};
-    tally = PrepareTally(door.PathFor("MARI!.USR"), TallyKey(r.userName), wait);
+    // The door pauses while it gets the tally only when another node holds its lock.
+    const ScopedPauseWork busy(door, [&lockWasBusy] { lockWasBusy = true; });
+    tally = PrepareTally(door, door.PathFor("MARI!.USR"), TallyKey(r.userName));
   } catch (const AppFailure& failure) {
     FailOnOwnFile(door, failure);
   }
-  door.CheckEvents();
+  // From here until the new tally is in place, whatever ends the door puts it there first
+  // (DoorExit and the door's waits do, see ShowScreen), so that nothing ends it with the call
+  // counted but not written.
   if (tally.outcome != TallyOutcome::kCounted) {
     // The file is kept as it is and the caller leaves quietly; the sysop is told why.
     SysopLine(door, TallyNotice(tally));

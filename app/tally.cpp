@@ -1,23 +1,11 @@
 // The caller tally.
 #include "app/tally.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <chrono>
-#include <cstring>
 #include <limits>
-#include <optional>
-#include <system_error>
 #include <utility>
 
-#include "platform/files.h"
 #include "tamarack/base/values.h"
 
 namespace marigold {
@@ -80,22 +68,6 @@ TallyEntry ParseEntry(const std::string& line, std::size_t lineNumber) {
 
 }  // namespace
 
-AppFailure OwnFileFailure(std::string file, const std::system_error& e, std::string_view action) {
-  if (dynamic_cast<const tamarack::platform::NotRegularFile*>(&e) != nullptr) {
-    return AppFailure(std::move(file), "it is not a regular file");
-  }
-  switch (e.code().value()) {
-    case ENOENT:
-      return AppFailure(std::move(file), "the file is missing");
-    case EFBIG:
-      return AppFailure(
-          std::move(file),
-          "it is larger than " + std::to_string(tamarack::platform::kMaxReadBytes >> 20) + " MiB");
-    default:
-      return AppFailure(std::move(file), std::string(action) + ": " + e.code().message());
-  }
-}
-
 std::string TallyKey(std::string_view userName) {
   std::string key(userName);
   for (char& c : key) {
@@ -109,12 +81,12 @@ std::string TallyKey(std::string_view userName) {
   return key;
 }
 
-ParsedTally ParseTally(std::string_view bytes) {
-  const std::vector<std::string> lines = tamarack::platform::SplitTextLines(bytes);
-  if (lines.empty() || tamarack::Trim(lines[0]).empty()) {
+ParsedTally ParseTally(const std::function<bool(std::string_view&)>& nextLine) {
+  std::string_view line;
+  if (!nextLine(line) || tamarack::Trim(line).empty()) {
     throw AppFailure(kFileName, "the count line is missing");
   }
-  const std::string countText = tamarack::TrimLeft(lines[0]);
+  const std::string countText = tamarack::TrimLeft(line);
   ParsedTally parsed;
   parsed.countLine = tamarack::Trim(countText);
   const std::size_t digit = (countText[0] == '+' || countText[0] == '-') ? 1 : 0;
@@ -122,6 +94,7 @@ ParsedTally ParseTally(std::string_view bytes) {
     throw AppFailure(kFileName, "the count line does not hold a caller count");
   }
   const double count = tamarack::NumericValue(countText);
+  // The count line alone says so: nothing more is read.
   if (count > kTallyCapacity) {
     parsed.oversized = true;
     return parsed;
@@ -130,20 +103,34 @@ ParsedTally ParseTally(std::string_view bytes) {
     throw AppFailure(kFileName, "the count line does not hold a caller count");
   }
   const auto n = static_cast<std::size_t>(count);
-  if (lines.size() - 1 < n) {
-    throw AppFailure(kFileName, "it lists " + std::to_string(lines.size() - 1) +
+  // The counted lines are all there before any of them is read as an entry.
+  std::vector<std::string> counted;
+  while (counted.size() < n && nextLine(line)) counted.emplace_back(line);
+  if (counted.size() < n) {
+    throw AppFailure(kFileName, "it lists " + std::to_string(counted.size()) +
                                     " callers but its count says " + std::to_string(n));
   }
-  for (std::size_t i = 1; i <= n; ++i) parsed.entries.push_back(ParseEntry(lines[i], i + 1));
+  for (std::size_t i = 0; i < n; ++i) parsed.entries.push_back(ParseEntry(counted[i], i + 2));
   // Callers past a count left too small are callers all the same.
-  for (std::size_t i = n + 1; i < lines.size() && parsed.entries.size() <= kTallyCapacity; ++i) {
+  for (std::size_t lineNumber = n + 2; parsed.entries.size() <= kTallyCapacity && nextLine(line);
+       ++lineNumber) {
     try {
-      parsed.entries.push_back(ParseEntry(lines[i], i + 1));
+      parsed.entries.push_back(ParseEntry(std::string(line), lineNumber));
     } catch (const AppFailure&) {
       // Not an entry (a blank line, a note): never was one.
     }
   }
   return parsed;
+}
+
+ParsedTally ParseTally(std::string_view bytes) {
+  const std::vector<std::string> lines = tamarack::TextLines(bytes);
+  std::size_t next = 0;
+  return ParseTally([&](std::string_view& line) {
+    if (next == lines.size()) return false;
+    line = lines[next++];
+    return true;
+  });
 }
 
 std::string FormatTally(const std::vector<TallyEntry>& entries) {
@@ -160,185 +147,118 @@ std::string FormatTally(const std::vector<TallyEntry>& entries) {
 
 namespace {
 
-std::int64_t SteadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+// What a failure of the tally file tells the sysop.
+AppFailure TallyFailure(const tamarack::DoorFileFailure& failure) {
+  return AppFailure(kFileName, failure.problem);
 }
 
-// The tally file opened and locked. Through a symbolic link the target is locked, as it is the
-// file that is replaced. The lock is on the file that the name still names (a concurrent update
-// may have renamed a new file over the one we opened). The lock is tried without blocking, so
-// that the waiting can watch the caller and give up.
-class LockedFile {
- public:
-  LockedFile(const std::filesystem::path& path, const LockWait& wait) {
-    std::optional<std::int64_t> waitingSince;
-    std::int64_t pauseMs = kLockFirstPauseMs;
-    for (;;) {
-      try {
-        target_ = tamarack::platform::FinalTarget(path);
-        fd_ = tamarack::platform::OpenRegularFile(target_, O_RDWR);
-      } catch (const std::system_error& e) {
-        throw OwnFileFailure(kFileName, e, "cannot be opened");
-      }
-      while (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) {
-          throw AppFailure(kFileName, std::string("cannot be locked: ") + std::strerror(errno));
-        }
-        const std::int64_t now = wait.nowMs ? wait.nowMs() : SteadyMs();
-        if (!waitingSince) waitingSince = now;
-        if (now - *waitingSince >= wait.patienceMs) {
-          throw AppFailure(kFileName, "another node has held it locked for " +
-                                          std::to_string(wait.patienceMs / 1000) + " seconds");
-        }
-        if (wait.pause) {
-          wait.pause(pauseMs);
-        } else {
-          ::poll(nullptr, 0, static_cast<int>(pauseMs));
-        }
-        pauseMs = std::min(pauseMs * 2, kLockLongestPauseMs);
-      }
-      pauseMs = kLockFirstPauseMs;
-      struct stat named {};
-      if (::fstat(fd_.Get(), &opened_) == 0 && ::stat(target_.c_str(), &named) == 0 &&
-          opened_.st_ino == named.st_ino && opened_.st_dev == named.st_dev) {
-        return;
-      }
-      fd_ = tamarack::platform::FileDescriptor();
-    }
-  }
-
-  const std::filesystem::path& Target() const { return target_; }
-  int Fd() const { return fd_.Get(); }
-  // The locked file's status, taken once it was locked.
-  const struct stat& Opened() const { return opened_; }
-  // The descriptor, unlocked, for the caller to keep: a node waiting for the lock of the file
-  // it opened before the rename takes it at once and goes on to the new file.
-  tamarack::platform::FileDescriptor Take() {
-    ::flock(fd_.Get(), LOCK_UN);
-    return std::move(fd_);
-  }
-
-  std::string ReadAll() {
-    try {
-      return tamarack::platform::ReadOpenFile(fd_.Get(), target_, &opened_);
-    } catch (const std::system_error& e) {
-      throw OwnFileFailure(kFileName, e, "cannot be read");
-    }
-  }
-
- private:
-  std::filesystem::path target_;
-  tamarack::platform::FileDescriptor fd_;
-  struct stat opened_ {};
-};
-
-}  // namespace
-
-struct PendingTally {
-  LockedFile file;
-  tamarack::platform::Replacement replacement;
-};
-
-TallyResult::TallyResult() = default;
-TallyResult::TallyResult(TallyResult&&) noexcept = default;
-TallyResult& TallyResult::operator=(TallyResult&& other) noexcept {
-  if (this == &other) return *this;
-  CommitQuietly();
-  outcome = other.outcome;
-  calls = other.calls;
-  position = other.position;
-  countLine = std::move(other.countLine);
-  replaced = std::move(other.replaced);
-  pending = std::move(other.pending);
-  return *this;
-}
-
-TallyResult::~TallyResult() {
-  CommitQuietly();
-}
-
-void TallyResult::CommitQuietly() noexcept {
-  try {
-    Commit();
-  } catch (...) {
-    // Ending already, or taking another count's place: the old tally stays.
-  }
-}
-
-void TallyResult::Commit() {
-  if (!pending) return;
-  const std::unique_ptr<PendingTally> p = std::move(pending);
-  try {
-    p->replacement.Commit();
-  } catch (const std::system_error& e) {
-    throw AppFailure(kFileName, std::string("cannot be rewritten: ") + e.code().message());
-  }
-  replaced = p->file.Take();
-}
-
-TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
-                        const std::function<void(TallyStep)>& hook) {
-  return UpdateTally(path, key, LockWait{}, hook);
-}
-
-TallyResult UpdateTally(const std::filesystem::path& path, std::string_view key,
-                        const LockWait& wait, const std::function<void(TallyStep)>& hook) {
-  TallyResult result = PrepareTally(path, key, wait, hook);
-  result.Commit();
-  return result;
-}
-
-TallyResult PrepareTally(const std::filesystem::path& path, std::string_view key,
-                         const LockWait& wait, const std::function<void(TallyStep)>& hook) {
-  auto step = [hook](TallyStep s) {
-    if (hook) hook(s);
-  };
-  LockedFile file(path, wait);
+// The count of a call for `key` in the tally `file` has open and locked.
+TallyUpdate CountCall(tamarack::SharedFileUpdate file, std::string_view key,
+                      const std::function<void(TallyStep)>& step) {
   step(TallyStep::kLocked);
-  ParsedTally tally = ParseTally(file.ReadAll());
+  ParsedTally tally;
+  try {
+    tally = ParseTally([&file](std::string_view& line) { return file.ReadLine(line); });
+  } catch (const tamarack::DoorFileFailure& failure) {
+    throw TallyFailure(failure);
+  }
   step(TallyStep::kRead);
-  TallyResult result;
+  TallyUpdate update;
   if (tally.oversized) {
-    result.outcome = TallyOutcome::kOversized;
-    result.countLine = tally.countLine;
-    return result;
+    update.outcome = TallyOutcome::kOversized;
+    update.countLine = tally.countLine;
+    return update;
   }
   std::vector<TallyEntry>& entries = tally.entries;
   std::size_t pos = 0;
   while (pos < entries.size() && entries[pos].name != key) ++pos;
   // More entries than it can hold (past a count left too small): kept as they are.
   if (entries.size() > kTallyCapacity) {
-    result.outcome = TallyOutcome::kFull;
-    return result;
+    update.outcome = TallyOutcome::kFull;
+    return update;
   }
   if (pos == entries.size()) {
     if (entries.size() >= kTallyCapacity) {
-      result.outcome = TallyOutcome::kFull;
-      return result;
+      update.outcome = TallyOutcome::kFull;
+      return update;
     }
     entries.push_back(TallyEntry{std::string(key), 0});
   }
   if (entries[pos].calls < std::numeric_limits<long long>::max()) ++entries[pos].calls;
-  result.calls = entries[pos].calls;
-  result.position = static_cast<int>(pos + 1);
+  update.calls = entries[pos].calls;
+  update.position = static_cast<int>(pos + 1);
   try {
-    tamarack::platform::Replacement replacement = tamarack::platform::PrepareReplacement(
-        file.Target(), FormatTally(entries),
-        {.beforeRename = [step] { step(TallyStep::kBeforeRename); },
-         .lockedByCaller = true,
-         .targetStatus = &file.Opened(),
-         .targetFd = file.Fd(),
-         .inPlaceAsLastResort = true});
-    result.pending.reset(new PendingTally{std::move(file), std::move(replacement)});
-  } catch (const std::system_error& e) {
-    throw AppFailure(kFileName, std::string("cannot be rewritten: ") + e.code().message());
+    file.Write(FormatTally(entries));
+  } catch (const tamarack::DoorFileFailure& failure) {
+    throw TallyFailure(failure);
   }
-  return result;
+  update.file.emplace(std::move(file));
+  return update;
 }
 
-std::string TallyNotice(const TallyResult& result) {
+// The hook's steps; the last of them is the file's, just before its rename.
+std::function<void(TallyStep)> Steps(const std::function<void(TallyStep)>& hook) {
+  return [hook](TallyStep s) {
+    if (hook) hook(s);
+  };
+}
+
+}  // namespace
+
+void TallyUpdate::Commit() {
+  if (!file) return;
+  try {
+    file->Commit();
+  } catch (const tamarack::DoorFileFailure& failure) {
+    file.reset();
+    throw TallyFailure(failure);
+  }
+}
+
+void TallyUpdate::Close() {
+  file.reset();
+}
+
+TallyUpdate PrepareTally(tamarack::Door& door, const std::filesystem::path& path,
+                         std::string_view key) {
+  try {
+    return CountCall(tamarack::SharedFileUpdate(door, path, {.patienceMs = kTallyLockPatienceMs}),
+                     key, Steps({}));
+  } catch (const tamarack::DoorFileFailure& failure) {
+    throw TallyFailure(failure);
+  }
+}
+
+TallyUpdate PrepareTally(const std::filesystem::path& path, std::string_view key,
+                         const tamarack::SharedFileOptions& options,
+                         const std::function<void(TallyStep)>& hook) {
+  const auto step = Steps(hook);
+  tamarack::SharedFileOptions withHook = options;
+  withHook.beforeRename = [step, before = options.beforeRename] {
+    if (before) before();
+    step(TallyStep::kBeforeRename);
+  };
+  try {
+    return CountCall(tamarack::SharedFileUpdate(path, std::move(withHook)), key, step);
+  } catch (const tamarack::DoorFileFailure& failure) {
+    throw TallyFailure(failure);
+  }
+}
+
+TallyUpdate UpdateTally(const std::filesystem::path& path, std::string_view key,
+                        const std::function<void(TallyStep)>& hook) {
+  return UpdateTally(path, key, tamarack::SharedFileOptions{}, hook);
+}
+
+TallyUpdate UpdateTally(const std::filesystem::path& path, std::string_view key,
+                        const tamarack::SharedFileOptions& options,
+                        const std::function<void(TallyStep)>& hook) {
+  TallyUpdate update = PrepareTally(path, key, options, hook);
+  update.Commit();
+  return update;
+}
+
+std::string TallyNotice(const TallyUpdate& result) {
   switch (result.outcome) {
     case TallyOutcome::kCounted:
       break;

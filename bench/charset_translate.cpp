@@ -185,9 +185,8 @@ void BM_ShowFileUnderUtf8(benchmark::State& state) {
   for (auto _ : state) {
     for (int utf8 = 0; utf8 < 2; ++utf8) {
       KitDoor d(dir, utf8 == 1);
-      std::string name = "ART.ANS";
       const auto t0 = Clock::now();
-      tamarack::ShowFile(*d.door, name, 0, 0);
+      tamarack::ShowFile(*d.door, "ART.ANS", {.mode = tamarack::ShowFileOptions::Mode::kHomeFirst});
       took[utf8] += Clock::now() - t0;
     }
   }

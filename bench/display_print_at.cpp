@@ -27,7 +27,7 @@ void BM_PrintAtRegions(benchmark::State& state) {
   BenchDoor b;
   b.door.record.localDisplay = state.range(0) != 0 ? -1 : 0;
   for (auto _ : state) {
-    PrintAt(b.door, kRegions, 12, 0, 0, 0, 10, 1, 0, 1, 0);
+    PrintAt(b.door, kRegions, {.fg = 12, .row = 10, .col = 1, .centre = true});
     benchmark::DoNotOptimize(b.line.sent.data());
     b.line.sent.clear();
   }
@@ -40,7 +40,7 @@ void BM_ColourCodesLongText(benchmark::State& state) {
   std::string text;
   while (text.size() < static_cast<std::size_t>(state.range(0))) text += "@a@*^b^%{c{ ";
   for (auto _ : state) {
-    ColouredText t = BuildColouredText(text, 7, 0, 0, -1, false);
+    ColouredText t = BuildColouredText(text, {.fg = 7});
     benchmark::DoNotOptimize(t.coloured.data());
   }
   state.SetComplexityN(state.range(0));

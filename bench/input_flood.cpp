@@ -1,7 +1,7 @@
-// A flood of noise at a "Press ENTER" prompt, over a real socket pair on the real clock: bytes
-// that change nothing (control characters, bytes above 127) must cost no more than reading
-// them. "door_cpu_ms_per_MB" is the door's CPU for each megabyte; "read_cpu_ms_per_MB" that of
-// a bare read(2) loop over the same bytes, for scale.
+// Floods at a "Press ENTER" prompt, over a real socket pair on the real clock: noise (control
+// characters, bytes above 127) and cursor keys' escape sequences change nothing and must cost
+// no more than reading them. "door_cpu_ms_per_MB" is the door's CPU for each megabyte;
+// "read_cpu_ms_per_MB" that of a bare read(2) loop over the same bytes, for scale.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -41,6 +41,15 @@ std::string Noise(std::size_t size) {
   return noise;
 }
 
+// The four cursor keys as a terminal sends them (ESC [ A to D), over and over.
+std::string CursorKeys(std::size_t size) {
+  static constexpr char kKeys[] = "\x1B[A\x1B[B\x1B[C\x1B[D";
+  std::string keys;
+  keys.reserve(size);
+  while (keys.size() + sizeof kKeys - 1 <= size) keys += kKeys;
+  return keys;
+}
+
 // Writes `bytes` then Enter to `fd`, reading (and throwing away) what the door sends back.
 void Flood(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -60,8 +69,8 @@ void Flood(int fd, const std::string& bytes) {
 // A remote caller at the prompt, the line a socket pair.
 using PromptDoor = bench::SocketDoor;
 
-void BM_NoiseAtThePrompt(benchmark::State& state) {
-  const std::string noise = Noise(static_cast<std::size_t>(state.range(0)) << 20);
+// `noise` and Enter at the prompt, then the same bytes through a bare read loop.
+void FloodThePrompt(benchmark::State& state, const std::string& noise) {
   double doorMs = 0, readMs = 0;
   for (auto _ : state) {
     int sv[2];
@@ -101,11 +110,20 @@ void BM_NoiseAtThePrompt(benchmark::State& state) {
       return;
     }
   }
-  const double mb = static_cast<double>(state.range(0)) * static_cast<double>(state.iterations());
+  const double mb =
+      static_cast<double>(noise.size()) / (1 << 20) * static_cast<double>(state.iterations());
   state.counters["door_cpu_ms_per_MB"] = doorMs / mb;
   state.counters["read_cpu_ms_per_MB"] = readMs / mb;
   state.SetBytesProcessed(static_cast<std::int64_t>(noise.size()) * state.iterations());
 }
+void BM_NoiseAtThePrompt(benchmark::State& state) {
+  FloodThePrompt(state, Noise(static_cast<std::size_t>(state.range(0)) << 20));
+}
 BENCHMARK(BM_NoiseAtThePrompt)->ArgName("MB")->Arg(16)->Iterations(3)->UseRealTime();
+
+void BM_CursorKeysAtThePrompt(benchmark::State& state) {
+  FloodThePrompt(state, CursorKeys(static_cast<std::size_t>(state.range(0)) << 20));
+}
+BENCHMARK(BM_CursorKeysAtThePrompt)->ArgName("MB")->Arg(16)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -23,7 +23,7 @@ void BM_LongWordEcho(benchmark::State& state) {
     f.line.Open({});
     f.line.Receive(word + "\r");
     state.ResumeTiming();
-    const int code = RunDoor(f.door, [](Door& d) { GetKey(d, 0, 0, 10, 0, 1, "", 0, 0, 1); });
+    const int code = RunDoor(f.door, [](Door& d) { GetKey(d, {.fg = 10}); });
     if (code != 0 || f.door.record.lastInput != word) {
       state.SkipWithError("the input ended early");
       break;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The door as a BBS runs it, against cat on the same kind of pseudo-terminal: start-up to the
 # caller's first byte, Enter to exit, processor time, peak memory, a 1 MiB screen's throughput
-# and write calls, and the door's cost while it waits at a prompt. Then a busy board: 1, 16 and
-# 64 nodes calling at once on one tally, the door against a floor program doing the same work.
+# and write calls, the door's cost while it waits at a prompt, and what its sandbox costs
+# (against the same door with the sandbox off). Then a busy board: 1, 16 and 64 nodes calling
+# at once on one tally, the door against a floor program doing the same work.
 # Prints markdown tables of medians of interleaved runs (the start-up ratios: the median of the
 # ratios of runs made side by side). Builds nothing: run it after
 # `cmake --build BUILD`.
@@ -16,15 +17,22 @@ src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$src/build}" && pwd)
 runs=${RUNS:-41}
 door=$build/app/marigold
+unconfined=$build/bench/tools/bench_unconfined_door
 timer=$build/bench/tools/bench_pty_timer
 nodes_tool=$build/bench/tools/bench_many_nodes
 floor=$build/bench/tools/bench_floor_door
-for f in "$door" "$timer" "$nodes_tool" "$floor"; do
+for f in "$door" "$unconfined" "$timer" "$nodes_tool" "$floor"; do
   [ -x "$f" ] || { echo "missing $f: build first (cmake --build $build)" >&2; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mari-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Run by root, the door runs as a user of its own, as a sysop sets it up: TAMARACK_USER
+# (default nobody) owns the door directories.
+if [ "$(id -u)" = 0 ]; then
+  export TAMARACK_USER=${TAMARACK_USER:-nobody}
+  id "$TAMARACK_USER" >/dev/null 2>&1 || TAMARACK_USER=root
+fi
 
 # A door directory as dist/ installs it, showing the screen on every call (MARI!.SYS 0), with a
 # DOOR.SYS caller whose drop file is in lower case on disk (the configuration names it; the door
@@ -46,10 +54,10 @@ reset_door() { cp "$1/.orig/door.sys" "$1/.orig/MARI!.USR" "$1/"; }
 # One key=value from the timer's line.
 field() { sed -n "s/.* $2=\\([-0-9]*\\).*/\\1/p; s/^$2=\\([-0-9]*\\).*/\\1/p" <<<"$1" | head -n1; }
 
-run_door() {
+run_door() {  # DIR [PROGRAM]
   local r
   reset_door "$1"
-  r=$("$timer" --dir "$1" --answer Continue --until Continue -- "$door" "$1/MARIGOLD.CFG") || true
+  r=$("$timer" --dir "$1" --answer Continue --until Continue -- "${2:-$door}" "$1/MARIGOLD.CFG") || true
   [ "$(field "$r" status)" = 0 ] || echo "warning: a door run in $1 ended badly: $r" >&2
   echo "$r"
 }
@@ -78,6 +86,7 @@ install_door "$work/door5k"
 (cd "$work/door5k" && for i in $(seq -w 1 5000); do : >"EXTRA$i.TXT"; done)
 install_door "$work/door1m" "$big"
 install_door "$work/paged" "$paged"
+[ "${TAMARACK_USER:-root}" = root ] || chown -R "$TAMARACK_USER:" "$work"
 # The setup's own writing (5,000 new files) reaches the disk before anything is timed.
 sync
 
@@ -109,6 +118,14 @@ small_cat() {
   add cat_rss "$(field "$r" maxrss_kb)"
   add cat_cpu "$(field "$r" cpu_us)"
 }
+# The same door with its sandbox off, for the sandbox's cost.
+small_unconfined() {
+  local r
+  r=$(run_door "$work/door" "$unconfined")
+  add free_first "$(field "$r" first_byte_us)"
+  add free_cpu "$(field "$r" cpu_us)"
+  add free_exit "$(field "$r" enter_to_exit_us)"
+}
 big_door() { add door5k_first "$(field "$(run_door "$work/door5k")" first_byte_us)"; }
 big_cat() { add cat5k_first "$(field "$(run_cat "$work/door5k")" first_byte_us)"; }
 
@@ -116,9 +133,9 @@ big_cat() { add cat5k_first "$(field "$(run_cat "$work/door5k")" first_byte_us)"
 # their files written back) do not weigh on the runs that follow them.
 for ((i = 0; i < runs; ++i)); do
   if ((i % 2 == 0)); then
-    small_door; small_cat; big_door; big_cat
+    small_door; small_unconfined; small_cat; big_door; big_cat
   else
-    small_cat; small_door; big_cat; big_door
+    small_cat; small_unconfined; small_door; big_cat; big_door
   fi
 done
 for ((i = 0; i < runs; ++i)); do
@@ -167,6 +184,13 @@ paired_ratio() {
     for (i = 1; i <= n && i <= m; ++i) if (x[i] > 0 && y[i] > 0) print x[i] / y[i] }' |
     middle "%.2f"
 }
+# The median of the differences of runs made side by side, in milliseconds.
+paired_difference() {
+  awk -v a="${v[$1]:-}" -v b="${v[$2]:-}" 'BEGIN {
+    n = split(a, x, "[ ]"); m = split(b, y, "[ ]")
+    for (i = 1; i <= n && i <= m; ++i) if (x[i] != "" && y[i] != "") print (x[i] - y[i]) / 1000 }' |
+    middle "%.3f"
+}
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "n/a";
                                    else printf "%.2f", a / b }'
@@ -182,15 +206,23 @@ dt=$(median door1m_rate) ct=$(median cat1m_rate)
 de=$(median door_exit) dp=$(median paged_rss)
 du=$(median door_cpu) cu=$(median cat_cpu)
 
-# Two figures of the line from its Google Benchmark programs: the door's processor time per MB
-# of noise at a prompt, and the time from the limit to the ending with a caller who never reads.
-counter() {  # counter PROGRAM NAME: the last value of a benchmark counter, or n/a
+# Figures of the line from its Google Benchmark programs: the door's processor time per MB of
+# noise and of cursor keys at a prompt, and the time from the limit to the ending with a caller
+# who never reads.
+counter() {  # counter PROGRAM NAME [BENCHMARK]: the last value of a benchmark counter, or n/a
   local program=$build/bench/$1
   [ -x "$program" ] || { echo n/a; return; }
-  "$program" 2>/dev/null | sed -n "s/.*$2=\([0-9.]*\).*/\1/p" | tail -1 | grep . || echo n/a
+  "$program" ${3:+--benchmark_filter="$3"} 2>/dev/null | sed -n "s/.*$2=\([0-9.]*\).*/\1/p" |
+    tail -1 | grep . || echo n/a
 }
-flood=$(counter bench_input_flood door_cpu_ms_per_MB)
+flood=$(counter bench_input_flood door_cpu_ms_per_MB BM_NoiseAtThePrompt)
+keys=$(counter bench_input_flood door_cpu_ms_per_MB BM_CursorKeysAtThePrompt)
 stalled=$(counter bench_serial_stalled_ending ms_to_end)
+# Terminal detection (DetectTerminal, TAMARACK_CHARSET=auto): the caller's wait with a terminal
+# that never answers (at most the bound, 1000 ms) and with one that answers at once.
+detect=$("$build/bench/bench_detect_terminal" 2>/dev/null || true)
+detect_silent=$(sed -n 's/.*ms_silent=\([0-9.]*\).*/\1/p' <<<"$detect" | tail -1 | grep . || echo n/a)
+detect_answer=$(sed -n 's/.*ms_answering=\([0-9.]*\).*/\1/p' <<<"$detect" | tail -1 | grep . || echo n/a)
 
 echo "Medians of $runs interleaved runs on $(uname -n) ($(nproc) CPUs), build $(basename "$build")."
 echo
@@ -208,8 +240,13 @@ echo "| 1 MiB screen send (MiB/s) | $(mbs "$dt") | $(mbs "$ct") | $(ratio "$dt" 
 echo "| write calls, 1 MiB paged screen | $door_writes | $cat_writes | $(ratio "$door_writes" "$cat_writes") |"
 echo "| idle at the prompt: wake-ups per second | ${idle_runs:-n/a} | | |"
 echo "| idle at the prompt: processor time per second (ms) | $(ms "${idle_cpu:-n/a}") | | |"
+echo "| the sandbox's cost: first caller byte, less the door unconfined (ms) | $(paired_difference door_first free_first) | | |"
+echo "| the sandbox's cost: processor time of a whole run (ms) | $(paired_difference door_cpu free_cpu) | | |"
 echo "| noise at a prompt: door processor time per MB (ms) | $flood | | |"
+echo "| cursor keys at a prompt: door processor time per MB (ms) | $keys | | |"
 echo "| a caller who never reads: time limit to ending (ms) | $stalled | | |"
+echo "| terminal detection, a terminal that never answers: caller's wait (ms, bound 1000) | $detect_silent | | |"
+echo "| terminal detection, a terminal that answers at once: caller's wait (ms) | $detect_answer | | |"
 
 # A busy board: NODES nodes at once, each starting its next call the moment its last one ends,
 # every caller answering Enter as soon as the screen is in, all on one tally (from 0 calls, so
@@ -225,6 +262,8 @@ for ((k = 1; k <= most; ++k)); do
   mkdir -p "$board/node$k"
   cp "$board/.orig/door.sys" "$board/node$k/door.sys"
 done
+# The board is made after the rest was given to the door's user: it is that user's too.
+[ "${TAMARACK_USER:-root}" = root ] || chown -R "$TAMARACK_USER:" "$board"
 sync
 # The calls counted at the end of a run, when the tally holds exactly the calls made.
 counted() {

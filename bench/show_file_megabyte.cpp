@@ -69,8 +69,7 @@ void BM_ShowFileMegabyteInOnePiece(benchmark::State& state) {
   Screens screens;
   for (auto _ : state) {
     BenchDoor b(screens.dir);
-    std::string name = "ART.ANS";
-    ShowFile(b.door, name, 0, 0);
+    ShowFile(b.door, "ART.ANS", {.mode = ShowFileOptions::Mode::kHomeFirst});
     benchmark::DoNotOptimize(b.line.sent.data());
   }
   state.SetBytesProcessed(state.iterations() * kLines * 100);
@@ -83,8 +82,7 @@ void BM_ShowFileMegabyteInOnePieceByChunk(benchmark::State& state) {
   const auto chunk = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
     BenchDoor b(screens.dir);
-    std::string name = "ART.ANS";
-    ShowFileInChunks(b.door, name, 0, 0, chunk);
+    ShowFileInChunks(b.door, "ART.ANS", {.mode = ShowFileOptions::Mode::kHomeFirst}, chunk);
     benchmark::DoNotOptimize(b.line.sent.data());
   }
   state.SetBytesProcessed(state.iterations() * kLines * 100);
@@ -100,8 +98,7 @@ void BM_ShowFileMegabyteArt(benchmark::State& state, const char* file) {
   Screens screens;
   for (auto _ : state) {
     BenchDoor b(screens.dir);
-    std::string name = file;
-    ShowFile(b.door, name, 0, 0);
+    ShowFile(b.door, file, {.mode = ShowFileOptions::Mode::kHomeFirst});
     benchmark::DoNotOptimize(b.line.sent.data());
   }
   state.SetBytesProcessed(state.iterations() * kLines * 100);
@@ -114,8 +111,7 @@ void BM_ShowFileMegabytePaged(benchmark::State& state) {
   for (auto _ : state) {
     BenchDoor b(screens.dir);
     for (int page = 0; page < kLines / 21; ++page) b.line.Receive("\r", 1);
-    std::string name = "TEXT.TXT";
-    ShowFile(b.door, name, 0, 0);
+    ShowFile(b.door, "TEXT.TXT", {.mode = ShowFileOptions::Mode::kHomeFirst});
     benchmark::DoNotOptimize(b.line.sent.data());
   }
   state.SetBytesProcessed(state.iterations() * kLines * 100);

@@ -56,14 +56,14 @@ set(CPACK_DEBIAN_DBGSYM_DESCRIPTION [[debug symbols for marigold
 The debug information of the programs marigold and tamarack-dropfile, found
 by their build ID under /usr/lib/debug.]])
 set(CPACK_COMPONENT_DBGSYM_DESCRIPTION "${CPACK_DEBIAN_DBGSYM_DESCRIPTION}")
-# The programs' shared libraries (ncursesw, tinfo, libtelnet, libc, libstdc++) as
+# The programs' shared libraries (ncursesw, tinfo, libtelnet, libseccomp, libc, libstdc++) as
 # dpkg-shlibdeps finds them when they are linked dynamically; listed by hand where it is missing.
 find_program(TAMARACK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TAMARACK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
-      "libc6, libgcc-s1, libstdc++6, libncursesw6, libtinfo6, libtelnet2")
+      "libc6, libgcc-s1, libstdc++6, libncursesw6, libtinfo6, libtelnet2, libseccomp2")
 endif()
 # Static programs (TAMARACK_STATIC_PROGRAMS) need no shared library, so dpkg-shlibdeps finds
 # nothing; what glibc may still load at run time (an NSS module other than files and dns for a
@@ -82,9 +82,10 @@ endif()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "tmux")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtamarack-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-# What a door built on the kit needs to find and link it: ncursesw and libtelnet (zlib for a
-# static link, which libtelnet.a needs and libtelnet-dev does not bring), and pkg-config.
+# What a door built on the kit needs to find and link it: ncursesw, libtelnet and libseccomp
+# (zlib for a static link, which libtelnet.a needs and libtelnet-dev does not bring), {fmt}'s
+# headers (header-only), and pkg-config.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "libncurses-dev, libtelnet-dev, zlib1g-dev, pkgconf | pkg-config")
+    "libncurses-dev, libtelnet-dev, libseccomp-dev, libfmt-dev, zlib1g-dev, pkgconf | pkg-config")
 
 include(CPack)

@@ -1,7 +1,7 @@
 # TAMARACK_STATIC_PROGRAMS: the two programs (marigold, tamarack-dropfile) linked statically,
 # with unused code and data left out (-ffunction-sections -fdata-sections, --gc-sections), so a
-# run loads no shared library (ncursesw, tinfo, libtelnet, zlib, libstdc++) that it may never
-# use: the dynamic loader's work and pages are gone. The kit's libraries, the installed package
+# run loads no shared library (ncursesw, tinfo, libtelnet, zlib, libseccomp, libstdc++) that it
+# may never use: the dynamic loader's work and pages are gone. The kit's libraries, the installed package
 # and every other program (tests, benchmarks, examples) link as before.
 #
 # It is on unless it cannot work: not with TAMARACK_SANITIZE or TAMARACK_FUZZ (the sanitizers'
@@ -71,6 +71,7 @@ set(tamarack_static_probe [[
   #include <curses.h>
   #include <libtelnet.h>
   #include <netdb.h>
+  #include <seccomp.h>
   #include <stdexcept>
   #include <string>
   #include <thread>
@@ -82,6 +83,7 @@ set(tamarack_static_probe [[
       addrinfo* found = nullptr;
       getaddrinfo(argv[1], argv[2], nullptr, &found);
       std::thread([] {}).join();
+      seccomp_release(seccomp_init(SCMP_ACT_ALLOW));
       return tigetnum(const_cast<char*>("cols"));
     }
     try {
@@ -103,8 +105,9 @@ function(tamarack_static_try var run)
   string(REPLACE ";" " " CMAKE_REQUIRED_FLAGS "${tamarack_static_compile_options}")
   set(CMAKE_REQUIRED_LINK_OPTIONS ${ARGN})
   set(CMAKE_REQUIRED_LIBRARIES ${tamarack_static_ncursesw} ${tamarack_static_telnet}
-      Threads::Threads)
-  set(CMAKE_REQUIRED_INCLUDES ${NCURSESW_STATIC_INCLUDE_DIRS} ${LIBTELNET_STATIC_INCLUDE_DIRS})
+      ${tamarack_static_seccomp} Threads::Threads)
+  set(CMAKE_REQUIRED_INCLUDES ${NCURSESW_STATIC_INCLUDE_DIRS} ${LIBTELNET_STATIC_INCLUDE_DIRS}
+      ${LIBSECCOMP_STATIC_INCLUDE_DIRS})
   set(CMAKE_REQUIRED_DEFINITIONS ${NCURSESW_STATIC_CFLAGS_OTHER})
   string(MD5 key "${run};${CMAKE_CXX_COMPILER};${CMAKE_CXX_FLAGS};${CMAKE_EXE_LINKER_FLAGS};${ARGN};${CMAKE_REQUIRED_LIBRARIES}")
   string(SUBSTRING "${key}" 0 12 key)
@@ -137,10 +140,11 @@ function(tamarack_static_decide)
   else()
     tamarack_static_libraries(NCURSESW tamarack_static_ncursesw ncursesw_missing)
     tamarack_static_libraries(LIBTELNET tamarack_static_telnet telnet_missing)
-    set(missing ${ncursesw_missing} ${telnet_missing})
+    tamarack_static_libraries(LIBSECCOMP tamarack_static_seccomp seccomp_missing)
+    set(missing ${ncursesw_missing} ${telnet_missing} ${seccomp_missing})
     if(missing)
       list(JOIN missing ", " missing)
-      set(why "no static archive ${missing} (on Debian: libncurses-dev, libtelnet-dev, zlib1g-dev)")
+      set(why "no static archive ${missing} (on Debian: libncurses-dev, libtelnet-dev, zlib1g-dev, libseccomp-dev)")
     endif()
   endif()
   if(why)
@@ -185,6 +189,7 @@ function(tamarack_static_decide)
       set(tamarack_static_link_options ${options} PARENT_SCOPE)
       set(tamarack_static_ncursesw ${tamarack_static_ncursesw} PARENT_SCOPE)
       set(tamarack_static_telnet ${tamarack_static_telnet} PARENT_SCOPE)
+      set(tamarack_static_seccomp ${tamarack_static_seccomp} PARENT_SCOPE)
       return()
     endif()
   endforeach()
@@ -222,6 +227,7 @@ if(TAMARACK_STATIC_PROGRAMS_LINKED)
   add_compile_options(${tamarack_static_compile_options})
   tamarack_static_imported(NCURSESW ${tamarack_static_ncursesw})
   tamarack_static_imported(LIBTELNET ${tamarack_static_telnet})
+  tamarack_static_imported(LIBSECCOMP ${tamarack_static_seccomp})
 endif()
 
 # tamarack_static_program(TARGET): links the program TARGET statically when

@@ -1,10 +1,11 @@
 // libFuzzer target: the caller's bytes from the wire to the typed line. Two settings bytes, then
 // the telnet stream. The stream goes through the telnet core whole and in pieces (which must
 // agree, and whose data must come back through the core's own sending), through the caller's
-// character conventions (UTF-8 folding, line ends) and the input engine's escape-sequence
-// filter into GetKey on a door on fakes. Every typed line holds printable characters only; when
+// keys (UTF-8 folding and line ends on the line, escape sequences in the input engine) into
+// GetKey on a door on fakes. Every typed line holds printable characters only; when
 // no word wrap can come in, the lines are what the keys spell, whole escape sequences typing
 // nothing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -87,8 +88,9 @@ std::optional<std::vector<std::string>> ExpectedLines(std::string_view keys, con
 }
 
 // The keys with every escape sequence taken out, when each ESC starts a whole one (ESC [, at
-// most 16 parameter bytes and a final byte, or ESC O and a final byte); in cursor-key mode a
-// cursor key's plain sequence becomes its letter. Nothing when an ESC starts no whole one.
+// most 16 parameter bytes and a final byte, the Linux console's ESC [ [ and a final byte, or
+// ESC O and a final byte); in cursor-key mode a cursor key's plain sequence becomes its letter.
+// Nothing when an ESC starts no whole one.
 std::optional<std::string> WithoutSequences(std::string_view keys, bool cursorKeys) {
   constexpr std::string_view kFinals = "ABDC", kLetters = "HPKM";
   std::string out;
@@ -99,7 +101,9 @@ std::optional<std::string> WithoutSequences(std::string_view keys, bool cursorKe
     }
     if (at + 1 >= keys.size() || (keys[at + 1] != '[' && keys[at + 1] != 'O')) return std::nullopt;
     std::size_t end = at + 2;
-    if (keys[at + 1] == '[') {
+    if (keys[at + 1] == '[' && end < keys.size() && keys[end] == '[') {
+      ++end;
+    } else if (keys[at + 1] == '[') {
       while (end < keys.size() && end - at - 2 < 16 && keys[end] >= 0x20 && keys[end] <= 0x3F) {
         ++end;
       }
@@ -145,16 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(received == receivedInPieces);
   Check(whole.TakeReplies() == cut.TakeReplies());
-  // Data without CR (whose NUL or LF partner is dropped) goes through a core's sending and
-  // another's receiving as it is, 0xFF included.
+  // The data goes through a core's sending and another's receiving as it is, 0xFF and line
+  // ends included.
   {
-    std::string payload = received;
-    std::erase(payload, '\r');
     platform::TelnetCore sender, receiver;
     std::string sent, back;
-    sender.Send(payload, sent);
+    sender.Send(received, sent);
     receiver.Receive(sent, back);
-    Check(back == payload);
+    Check(back == received);
   }
 
   // The caller's conventions: the keys the kit reads, no LF among them.
@@ -165,6 +167,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto key = conventions.Push(static_cast<std::uint8_t>(ch))) keys.push_back(*key);
   }
   Check(keys.find('\n') == std::string::npos);
+  // One Enter for each CR, CR NUL and CR LF (telnet's line ends among them) and each lone LF.
+  {
+    std::size_t ends = 0;
+    char before = 0;
+    for (const char ch : received) {
+      if (ch == '\0') continue;
+      if (ch == '\r' || (ch == '\n' && before != '\r')) ++ends;
+      before = ch;
+    }
+    Check(static_cast<std::size_t>(std::count(keys.begin(), keys.end(), '\r')) == ends);
+  }
   // The door's PC characters as UTF-8, whole and in pieces alike, and typed back as they were.
   {
     std::string printable, utf8InPieces;
@@ -201,6 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   door.record.keyboardTimeoutSeconds = 3 * 3600;
   parts.screen.SetScrollArea(1, 23);
   charset.Open({});
+  // The door's first screen goes out before the caller types at it: what came before it would
+  // be dropped as type-ahead.
+  charset.Transmit("\x1B[2J");
   std::int64_t pausesMs = 0;  // after the first piece
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::int64_t pause = kGapsMs[(s.gaps >> (2 * (i % 4))) & 3];
@@ -212,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int exitCode = RunDoor(door, [&](Door& d) {
     while (line.NextEventMs()) {
       Check(lines.size() <= keys.size() + 1);  // every line takes at least one key
-      GetKey(d, s.maxLength, 0, 7, 0, s.autoReturn ? 1 : 0, "", 0, 0, s.echo ? 1 : 0);
+      GetKey(d, {.maxLength = s.maxLength, .autoReturn = s.autoReturn, .echo = s.echo, .fg = 7});
       lines.push_back(d.record.lastInput);
     }
   });

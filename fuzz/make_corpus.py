@@ -161,6 +161,8 @@ def caller_line():
         b"\x7fend\r" + ESC + b"x" + ESC + b"\r",
         "auto_return": settings(max_length=1, auto_return=True, echo=False) + b"yn\r" + ESC +
         b"[3~\r",
+        "linux_keys_and_line_ends": settings(cursor_keys=True, piece=1) + ESC + b"[[A|" + ESC +
+        b"[[" + ESC + b"[Bx\r\n\ny\r\0\nz\n\r" + iac(WILL) + b"\r" + iac(IAC) + b"\n",
     }
 
 

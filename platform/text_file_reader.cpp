@@ -33,10 +33,19 @@ TextFileReader::TextFileReader(const std::filesystem::path& path, const TextRead
     : path_(path), options_(options) {
   options_.chunkBytes = std::max<std::size_t>(options_.chunkBytes, 1);
   struct stat st {};
-  fd_ = OpenRegularFile(path, O_RDONLY, &st, looked);
+  owned_ = OpenRegularFile(path, O_RDONLY, &st, looked);
+  fd_ = owned_.Get();
+  sized_ = st.st_size > 0;
   if (static_cast<std::uintmax_t>(st.st_size) > options_.maxBytes) ThrowErrno(EFBIG, path_);
-  length_ = static_cast<std::uint64_t>(st.st_size);
   // Not filled in advance: a small file touches only the memory its bytes take.
+  buffer_ = std::make_unique_for_overwrite<char[]>(options_.chunkBytes);
+}
+
+TextFileReader::TextFileReader(int fd, const std::filesystem::path& path, const struct stat& opened,
+                               const TextReadOptions& options)
+    : path_(path), options_(options), fd_(fd), sized_(opened.st_size > 0) {
+  options_.chunkBytes = std::max<std::size_t>(options_.chunkBytes, 1);
+  if (static_cast<std::uintmax_t>(opened.st_size) > options_.maxBytes) ThrowErrno(EFBIG, path_);
   buffer_ = std::make_unique_for_overwrite<char[]>(options_.chunkBytes);
 }
 
@@ -47,14 +56,9 @@ std::string_view TextFileReader::Next() {
     return std::string_view(buffer_.get(), wholeBytes_);
   }
   if (ended_) return {};
-  if (atEnd_) {
-    ended_ = true;
-    return {};
-  }
   const bool first = offset_ == 0;
   for (;;) {
-    const ssize_t n =
-        ::pread(fd_.Get(), buffer_.get(), options_.chunkBytes, static_cast<off_t>(offset_));
+    const ssize_t n = ::pread(fd_, buffer_.get(), options_.chunkBytes, static_cast<off_t>(offset_));
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, path_);
@@ -70,9 +74,9 @@ std::string_view TextFileReader::Next() {
     // A file that grows while it is read stops at the bound as well.
     if (offset_ + static_cast<std::uint64_t>(n) > options_.maxBytes) ThrowErrno(EFBIG, path_);
     offset_ += static_cast<std::uint64_t>(n);
-    // A regular file that tells its length gives less than asked only at its end (one of
-    // length 0 may be a kernel's, which gives its text in pieces): no read is needed to see it.
-    atEnd_ = length_ > 0 && static_cast<std::size_t>(n) < options_.chunkBytes;
+    // A regular file that tells its length gives less than asked only at its end: no read is
+    // needed to find it (one of length 0 may be a kernel's, which gives its text in pieces).
+    if (sized_ && static_cast<std::size_t>(n) < options_.chunkBytes) ended_ = true;
     std::string_view chunk(buffer_.get(), static_cast<std::size_t>(n));
     const std::size_t end = chunk.find(kCtrlZ);
     if (end != std::string_view::npos) {
@@ -80,7 +84,7 @@ std::string_view TextFileReader::Next() {
       chunk = chunk.substr(0, end);
     }
     // No later read of this pass overwrites it: the text ended with it.
-    if (first && (ended_ || atEnd_)) {
+    if (first && ended_) {
       whole_ = true;
       wholeBytes_ = chunk.size();
     }
@@ -90,7 +94,6 @@ std::string_view TextFileReader::Next() {
 
 void TextFileReader::Rewind() {
   offset_ = 0;
-  atEnd_ = false;
   ended_ = false;
   replaying_ = false;
   if (options_.keepWholeText && whole_) {

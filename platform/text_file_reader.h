@@ -36,6 +36,11 @@ class TextFileReader {
   // `looked` as for OpenRegularFile: the path's status as the caller has just found it.
   explicit TextFileReader(const std::filesystem::path& path, const TextReadOptions& options = {},
                           const struct stat* looked = nullptr);
+  // The text of a regular file the caller has open (`fd`, whose status `opened` the caller
+  // just took): read through that descriptor, which stays the caller's and is never closed
+  // here (a file read under a lock the caller holds). `path` names it in failures.
+  TextFileReader(int fd, const std::filesystem::path& path, const struct stat& opened,
+                 const TextReadOptions& options = {});
 
   // The next bytes of the text, at most chunkBytes of them; empty once the text has ended (at
   // the end of the file or at a Ctrl-Z, which is not part of the text), and from then on. The
@@ -50,11 +55,11 @@ class TextFileReader {
  private:
   std::filesystem::path path_;
   TextReadOptions options_;
-  FileDescriptor fd_;
+  FileDescriptor owned_;  // the file this reader opened itself
+  int fd_ = -1;           // the descriptor read through
+  bool sized_ = false;    // the file told a length when it was opened
   std::unique_ptr<char[]> buffer_;
   std::uint64_t offset_ = 0;  // of the next read, from the file's start
-  std::uint64_t length_ = 0;  // the file's length when it was opened
-  bool atEnd_ = false;        // the last read reached the file's end: no read is needed to see it
   bool ended_ = false;
   // The whole text lies in the buffer, read by a pass's first read; wholeBytes_ its size.
   bool whole_ = false;

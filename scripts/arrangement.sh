@@ -59,6 +59,15 @@ printf '0\r\n' > "$door/MARI!.SYS"   # the screen on every call
 { printf '%s\r\n' "$node/DOOR.SYS"; sed -n '2,$p' "$repo/dist/MARIGOLD.CFG"; } > "$door/MARIGOLD.CFG"
 touch -d '2000-01-01 00:00:00' "$node/DOOR.SYS"
 touch -d '2000-01-01 00:00:01' "$work/before"
+# Started as root (by telnetd, or by hand as root), the door runs the call as a user of its own:
+# TAMARACK_USER (default nobody), who is given the door's directory, the node's and the
+# screen's.
+user=""
+if [ "$(id -u)" = 0 ]; then
+  user=${TAMARACK_USER:-nobody}
+  id "$user" >/dev/null 2>&1 || user=root
+  [ "$user" = root ] || chown -R "$user:" "$work" || exit 1
+fi
 
 pids=()
 cleanup() {
@@ -81,6 +90,7 @@ cd "$door" || exit 1
 trap '' HUP TERM   # the door handles these itself; this script stays to note its exit code
 line=\$1; shift
 [ -n "\$line" ] && { TAMARACK_LINE=\$line; export TAMARACK_LINE; }
+[ -n "$user" ] && { TAMARACK_USER=$user; export TAMARACK_USER; }
 exec 3<&0
 TAMARACK_CONSOLE=none TAMARACK_SNAPSHOT="$work/screen.txt" \\
   "$MARIGOLD" "$door/MARIGOLD.CFG" "\$@" <&3 3<&- 2>>"$work/door.err" &
@@ -174,6 +184,8 @@ case $mode in
       i=$((i + 1)); [ $i -le 50 ] || fail "socat made no pseudo-terminal pair"
       sleep 0.1
     done
+    # The serial line is the door's user's to open, as a board's device would be.
+    [ -z "$user" ] || [ "$user" = root ] || chown "$user" "$(readlink -f "$work/ttyA")"
     if [ "$check" = 0 ]; then
       start_listener "$want$fork" "$work/ttyB",raw,echo=0
     fi ;;

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-layers.sh
+scripts/check-named-calls.sh
 dir=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMARACK_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
       // One key ends the input (autoReturn); a letter's case does not matter.
       const std::string key = tamarack::UpperAscii(tamarack::GetKey(
           door,
-          {.maxLength = 1, .autoReturn = true, .prompt = "Your choice: ", .row = 13, .col = 28}));
+          {.prompt = "Your choice: ", .row = 13, .col = 28, .maxLength = 1, .autoReturn = true}));
       if (key == "Q") tamarack::DoorExit(door, tamarack::Ending::kQuiet);
       if (key == "1" || key == "2" || key == "3") {
         tamarack::ShowFile(door, "BULLET" + key + ".TXT", {.pauseAtEnd = true});

@@ -1,13 +1,12 @@
 // Hello: the smallest door. It greets the caller by name in colour, waits for Enter and says
-// goodbye, writing the drop file back for the BBS.
-#include <string>
-
+// goodbye, writing the drop file back for the BBS; the door log (hello.log beside the
+// configuration) gets a line of its own between the kit's start and end lines.
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/core/door_exit.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/core/run_real_door.h"
 #include "tamarack/display/colour.h"
-#include "tamarack/display/output.h"
+#include "tamarack/display/format.h"
 #include "tamarack/input/prompts.h"
 
 int main(int argc, char** argv) {
@@ -22,14 +21,16 @@ int main(int argc, char** argv) {
     door.record.ansiOn = -1;
 
     tamarack::ClearScreen(door, 0);
-    tamarack::PrintAt(door, "Hello, @" + door.record.userFirstName + "@!",
-                      {.fg = 14, .row = 5, .centre = true});
-    tamarack::PrintAt(door, "Welcome to `" + door.record.bbsName + "`.",
-                      {.fg = 7, .row = 7, .col = 10});
-    tamarack::PrintAt(
-        door, "You have }" + std::to_string(tamarack::MinutesLeft(door)) + "} minutes left today.",
-        {.fg = 7, .row = 8, .col = 10});
+    // The names are the drop file's: shown as they are, whatever characters they hold. In a
+    // format string "{{" and "}}" are the "{" and "}" colour codes.
+    tamarack::Print(door, {.fg = 14, .row = 5, .centre = true}, "Hello, @{}@!",
+                    door.record.userFirstName);
+    tamarack::Print(door, {.fg = 7, .row = 7, .col = 10}, "Welcome to `{}`.", door.record.bbsName);
+    tamarack::Print(door, {.fg = 7, .row = 8, .col = 10}, "You have }}{}}} minutes left today.",
+                    tamarack::MinutesLeft(door));
     tamarack::PressEnter(door);
+    tamarack::Log(door, "greeted {} with {} minutes left", door.record.userFirstName,
+                  door.record.minutesLeftNow);
     tamarack::DoorExit(door, tamarack::Ending::kFarewell);
   };
   return tamarack::RunRealDoor(

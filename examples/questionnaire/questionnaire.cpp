@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
 
     tamarack::PrintAt(door, "Your answers:", {.fg = 10, .row = 10, .col = 1});
     for (int i = 0; i < 3; ++i) {
-      door.record.literalOutput = 1;  // what the caller typed is text, not colour codes
-      tamarack::PrintAt(door, answers[i], {.row = 11 + i, .col = 3});
+      // What the caller typed is text, not colour codes.
+      tamarack::PrintAt(door, answers[i], {.row = 11 + i, .col = 3, .literal = true});
     }
     tamarack::PressEnter(door);
     tamarack::DoorExit(door, tamarack::Ending::kFarewell);

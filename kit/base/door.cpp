@@ -1,6 +1,8 @@
 // The door context.
 #include "tamarack/base/door.h"
 
+#include "kit/base/door_log_lines.h"
+
 namespace tamarack {
 
 std::filesystem::path Door::PathFor(std::string_view dosName, struct stat* looked) const {
@@ -10,6 +12,7 @@ std::filesystem::path Door::PathFor(std::string_view dosName, struct stat* looke
 bool Door::Wait(std::int64_t ms, std::span<platform::Waitable* const> wake) {
   io.line.SendHeld();
   DoPauseWork();
+  LogStartIfDue(*this);  // the first screen has gone: the start line costs the caller nothing
   return io.clock.Wait(ms, wake);
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "kit/base/door_log_lines.h"
 #include "tamarack/base/failure.h"
 
 namespace tamarack {
@@ -21,6 +22,10 @@ int RunDoor(Door& door, const std::function<void(Door&)>& body) {
   } catch (...) {
     door.io.system.ErrorOutput("Tamarack: fatal error\n");
     exitCode = 255;
+  }
+  try {
+    LogEnd(door, exitCode);
+  } catch (...) {
   }
   try {
     if (door.io.line.IsOpen()) door.io.line.Close();

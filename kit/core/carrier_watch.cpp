@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tamarack/base/door_log.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
@@ -51,6 +52,7 @@ long KeyboardTimeout(CallRecord& r) {
 // The endings of the limits. The door is ending: output the caller does not take cannot hold
 // it any more.
 [[noreturn]] void EndIdleCall(Door& door) {
+  Log(door, "time-out: no key for " + Decimal(door.record.keyboardTimeoutSeconds) + " seconds");
   door.io.line.Ending();
   NewLines(door, 2);
   PrintAt(door, TimeoutMessage(door.record.keyboardTimeoutSeconds),
@@ -60,6 +62,7 @@ long KeyboardTimeout(CallRecord& r) {
 }
 
 [[noreturn]] void EndTimeUsedUp(Door& door) {
+  Log(door, "time-out: the caller's time is used up");
   door.io.line.Ending();
   NewLines(door, 1);
   PrintAt(door, "Sorry, but your time has expired!",
@@ -124,18 +127,26 @@ void CheckTimeLimits(Door& door, Long& reference) {
              [&](LocationScope&) { Watch(door, reference); });
 }
 
+void CheckTimeLeft(Door& door) {
+  KitRoutine(door, Module::kCore, loc::kTimeLimits, [&](LocationScope&) {
+    if (MinutesLeft(door) < 2) EndTimeUsedUp(door);
+  });
+}
+
 void CarrierCheck(Door& door) {
   KitRoutine(door, Module::kCore, loc::kCarrierLost, [&](LocationScope&) {
     // Raised for output the caller has not taken: wait for the caller, unless the carrier goes.
     if (door.io.line.Event().ForStall() && AwaitCaller(door)) return;
     CallRecord& r = door.record;
     if (r.exitOnCarrierLoss == 0) {
+      Log(door, "hang-up: the carrier was lost; the door goes on as a local call");
       r.carrierLost = 1;
       r.localMode = 1;
       door.io.line.Close();
       return;
     }
     door.io.line.Event().Disable();  // the door is ending: no second run of this handler
+    Log(door, "hang-up: the carrier was lost");
     if (r.localDisplay == -1) {
       ClearScreen(door, 0);
       platform::TextScreen& screen = door.io.screen;

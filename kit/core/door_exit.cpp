@@ -71,8 +71,7 @@ void HangUp(Door& door) {
   // What the caller is still to see goes before the drop file is written.
   door.io.line.SendHeld();
   // The drop file back to the BBS, with the minutes used and left as of now.
-  UpdateTimeAccounting(door);
-  if (WriteDropFile(door) == DropFileWrite::kUnknownType) {
+  if (WriteDropFileBack(door) == DropFileWrite::kUnknownType) {
     platform::TextScreen& screen = door.io.screen;
     screen.Bell();
     screen.ClearArea();
@@ -92,6 +91,11 @@ void HangUp(Door& door) {
 }
 
 }  // namespace
+
+DropFileWrite WriteDropFileBack(Door& door) {
+  UpdateTimeAccounting(door);
+  return WriteDropFile(door);
+}
 
 void DoorExit(Door& door, Ending ending) {
   KitRoutine(door, Module::kCore, loc::kDoorExit,

@@ -2,9 +2,14 @@
 #include "tamarack/core/door_start.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
+#include "kit/core/confinement.h"
+#include "kit/base/door_log_lines.h"
 #include "kit/dropfiles/dispatch.h"
 #include "kit/dropfiles/formats.h"
+#include "platform/serial/line_choice.h"
 #include "tamarack/base/command_line.h"
 #include "tamarack/base/door_log.h"
 #include "tamarack/base/drop_file_type.h"
@@ -13,6 +18,7 @@
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 #include "tamarack/core/carrier_watch.h"
+#include "tamarack/core/detect_terminal.h"
 #include "tamarack/core/door_exit.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/error_report.h"
@@ -67,6 +73,24 @@ void ShowMissingDropFile(Door& door) {
   WaitSecondsOrKey(door, 3);
 }
 
+// Whether start-up hands the line the DOOR32.SYS handle: the descriptor the board hands over,
+// which the line takes unless the sysop named one; with comm type 1 (serial), 1 to 4 are COM
+// port numbers instead.
+bool HandsOverDoor32Handle(const CallRecord& r) {
+  const Long handle = r.door32Handle;
+  return r.dropFileType == ToInt(DropFileType::kDoor32Sys) && handle >= 0 &&
+         !(r.door32CommType == 1 && handle >= 1 && handle <= 4);
+}
+
+DropFileDispatch ReadCallFilesIn(Door& door, LocationScope& scope) {
+  if (ReadConfigurationAndDropFile(door, scope) == DropFileDispatch::kUnrecognised) {
+    return DropFileDispatch::kUnrecognised;
+  }
+  // The first name from the full name; local exactly when the connection says so.
+  DeriveFirstNameAndLocalMode(door);
+  return DropFileDispatch::kRead;
+}
+
 void StartUp(Door& door, LocationScope& scope) {
   CallRecord& r = door.record;
   // The operating system (kernels before 3 are not supported).
@@ -84,6 +108,7 @@ void StartUp(Door& door, LocationScope& scope) {
   const CommandLineParts command = TakeCommandLine(door, door.io.system.Arguments());
   if (command.local) {
     SetLocalRunValues(door);
+    DeriveFirstNameAndLocalMode(door);
   } else {
     if (door.kit.configPath.empty()) {
       door.io.screen.ClearArea();
@@ -97,7 +122,7 @@ void StartUp(Door& door, LocationScope& scope) {
       WaitSeconds(door, 3);
       throw DoorEnd{0};
     }
-    if (ReadConfigurationAndDropFile(door, scope) == DropFileDispatch::kUnrecognised) {
+    if (ReadCallFilesIn(door, scope) == DropFileDispatch::kUnrecognised) {
       door.io.screen.Bell();
       door.io.screen.NewLine();
       for (std::string_view text : kUnrecognisedDropFileMessage) LocalMessage(door, text);
@@ -112,22 +137,14 @@ void StartUp(Door& door, LocationScope& scope) {
       throw DoorEnd{0};
     }
   }
-  // The first name from the full name; local exactly when the connection says so.
-  DeriveFirstNameAndLocalMode(door);
   // A local run opens no line: from here a hang-up signal ends it at once.
   if (r.localMode == 1) door.io.system.NoteLocalRun();
   door.kit.securityLevelAtStart = r.securityLevel;
   // Both screens cleared; the line is not open yet, so the caller sees nothing.
   ClearScreen(door, 0);
   if (r.localMode == 1) return;
-  // The caller's line and its carrier event. A DOOR32.SYS handle is the descriptor the board
-  // hands over, which the line takes unless the sysop named one; with comm type 1 (serial), 1
-  // to 4 are COM port numbers instead.
-  const Long handle = r.door32Handle;
-  if (r.dropFileType == ToInt(DropFileType::kDoor32Sys) && handle >= 0 &&
-      !(r.door32CommType == 1 && handle >= 1 && handle <= 4)) {
-    door.io.line.AdoptHandle(handle);
-  }
+  // The caller's line and its carrier event.
+  if (HandsOverDoor32Handle(r)) door.io.line.AdoptHandle(r.door32Handle);
   door.io.system.NoteLineOpened();
   door.io.line.Open(platform::LineSettings{r.comPort, r.comIrq, 8, 0, 0, 2});
   // What the line told the sysop on standard error (a line that cannot be used, a handle not
@@ -136,7 +153,7 @@ void StartUp(Door& door, LocationScope& scope) {
   // gets a moment to read why first.
   const std::vector<std::string> notices = door.io.line.TakeNotices();
   for (const std::string& notice : notices) {
-    Log(door, notice);
+    Log(door, notice, {.failure = true});
     LocalMessage(door, notice);
   }
   if (!notices.empty() && door.io.line.CarrierLost() && door.io.system.ShellAvailable()) {
@@ -181,6 +198,65 @@ void SetFieldsEveryRunSets(Door& door) {
   r.carrierLost = 0;
 }
 
+DropFileDispatch ReadCallFiles(Door& door) {
+  LocationScope scope(door.kit.location, loc::kDoorStart);
+  return ReadCallFilesIn(door, scope);
+}
+
+std::string_view DropFileTypeName(Int type) {
+  const DropFileFormat* format = FormatOf(type);
+  return format != nullptr ? format->name : "?";
+}
+
+void ForceAnsi(Door& door) {
+  door.record.ansiCapable = -1;
+  door.record.ansiOn = -1;
+}
+
+CallerLineChoice DescribeCallerLine(Door& door) {
+  using platform::LineKind;
+  const CallRecord& r = door.record;
+  const std::optional<platform::NamedLine> named = door.io.system.LineSetting();
+  if (named && !Trim(named->value).empty()) {
+    const platform::LineChoice choice = platform::ParseLineChoice(named->value, named->origin);
+    const std::string fd = std::to_string(choice.inFd);
+    switch (choice.kind) {
+      case LineKind::kStdio:
+        return {"standard I/O", {}};
+      case LineKind::kCom:
+        return {"COM" + std::to_string(r.comPort) + " of the drop file", {}};
+      case LineKind::kDevice:
+        return {"the terminal " + choice.path, {}};
+      case LineKind::kRaw:
+        return {"descriptor " + fd + " (raw)", {}};
+      case LineKind::kTelnet:
+        return {"descriptor " + fd + " (telnet)", {}};
+      case LineKind::kTcp:
+      case LineKind::kTelnetTcp:
+        return {"a connection to " + choice.host + ":" + std::to_string(choice.port) +
+                    (choice.kind == LineKind::kTcp ? " (raw)" : " (telnet)"),
+                {}};
+      case LineKind::kUnix:
+        return {"a connection to " + choice.path, {}};
+      case LineKind::kInvalid:
+        return {named->origin + "=" + named->value, choice.problem};
+    }
+  }
+  // Handle 0 is standard input already, unless the board made it a socket.
+  if (HandsOverDoor32Handle(r) && r.door32Handle > 0) {
+    const std::string handle = "the DOOR32.SYS handle " + std::to_string(r.door32Handle);
+    const platform::HandleMode mode =
+        platform::ParseHandleMode(door.io.system.GetEnv("TAMARACK_HANDLE"));
+    if (mode == platform::HandleMode::kInvalid) {
+      return {handle, "TAMARACK_HANDLE is neither raw nor telnet"};
+    }
+    return {handle + (mode == platform::HandleMode::kTelnet ? " (telnet)" : " (raw)") +
+                ", when the board hands it over",
+            {}};
+  }
+  return {"standard I/O", {}};
+}
+
 void DoorStart(Door& door) {
   KitRoutine(door, Module::kCore, loc::kDoorStart, [&](LocationScope& scope) {
     try {
@@ -190,6 +266,13 @@ void DoorStart(Door& door) {
       throw;  // to the report, at the reader's location
     }
   });
+  NoteStart(door);  // the door log's start line is due
+  // TAMARACK_CHARSET=auto: the terminal is asked before the first screen.
+  if (platform::CallerCharset* c = platform::CharsetOf(door.io.line); c && c->CharsetToDetect()) {
+    DetectTerminal(door, {.setRecord = false});
+  }
+  // The configuration, the drop file and the line are open: the door's sandbox from here on.
+  ConfineDoor(door);
 }
 
 }  // namespace tamarack

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "kit/core/confinement.h"
+#include "platform/privileges.h"
 #include "platform/signals.h"
 #include "tamarack/base/command_line.h"
 #include "tamarack/base/run_door.h"
@@ -25,9 +28,13 @@ constexpr Setting kSettings[] = {
     {"", "telnet:N, tcp:HOST:PORT, telnet-tcp:HOST:PORT, unix:PATH"},
     {"TAMARACK_HANDLE", "a DOOR32.SYS handle speaks raw (default) or telnet"},
     {"TAMARACK_ALLOW_REMOTE", "1 lets tcp: connect to a host that is not this machine"},
-    {"TAMARACK_CHARSET", "cp437 (default: the PC bytes) or utf-8 for the caller"},
+    {"TAMARACK_CHARSET", "cp437 (default: the PC bytes), utf-8, or auto (asks the terminal)"},
     {"TAMARACK_CONSOLE", "the sysop's screen: unset (the door's terminal), none, or a terminal"},
     {"TAMARACK_SNAPSHOT", "FILE: the local screen written to FILE (and FILE.html) at the end"},
+    {"TAMARACK_USER", "started as root, the user to run as (a name, a number, . for the"},
+    {"", "owner of the door's directory, root on purpose); unset: no call"},
+    {"TAMARACK_SANDBOX_READ", "PATH[:PATH...]: more that the sandbox lets the door read"},
+    {"TAMARACK_SANDBOX_WRITE", "PATH[:PATH...]: more that it lets the door write"},
     {"PCBDRIVE, PCBDIR", "expand %PCBDRIVE% and %PCBDIR% in the drop file's path"},
     {"PCBDAT", "where PCBOARD.DAT is, for PCBoard drop files"},
     {"IRQ", "the IRQ taken by the option /%IRQ% (no effect on Linux)"},
@@ -51,6 +58,8 @@ void PrintDoorUsage(std::ostream& out, const RealDoorOptions& options) {
     name.resize(23, ' ');
     out << "  " << name << s.meaning << "\n";
   }
+  out << "\n";
+  PrintSandboxState(out, options.sandbox);
   out << "\nWhat goes wrong is never shown to the caller: it is on the local screen, one line a\n"
       << "problem in " << options.program << ".log beside CONFIG (the current directory without\n"
       << "one) and in the system log, and run-time errors in TAMRAK.ERR.\n";
@@ -108,7 +117,20 @@ int RunRealDoor(int argc, char** argv, const std::function<void(Door&)>& body,
   Door door(Services{p.clock, p.screen, p.console, *p.view, *p.keyboard, *p.line, p.system});
   // The door log and the system log carry the program's name.
   p.system.SetLogIdentity(std::string(options.program));
-  door.kit.logName = std::string(options.program) + ".log";
+  door.kit.logName = options.logName.empty() ? std::string(options.program) + ".log"
+                                             : std::string(options.logName);
+  door.kit.logToSystem = options.logToSystem;
+  // Before any file of the call is read: a door started as root becomes the user the sysop
+  // names, or runs no call.
+  const platform::PrivilegeOutcome user =
+      platform::SettlePrivileges(p.system.GetEnv("TAMARACK_USER"), local);
+  if (user.refused) {
+    door.record.doorName = std::string(options.program);
+    return RunDoorReported(door, [&](Door& d) { RefuseCall(d, user.message); });
+  }
+  std::vector<std::string> notes;
+  if (!user.message.empty()) notes.push_back(user.message);
+  p.system.SetSandbox(options.sandbox, std::move(notes));
   return RunDoorReported(door, body);
 }
 

@@ -89,12 +89,13 @@ void ClearScreen(Door& door, int bg) {
   });
 }
 
-void ClrEol(Door& door, int row, int col, int bg) {
+void ClrEol(Door& door, const ClrEolOptions& o) {
   KitRoutine(door, Module::kDisplay, loc::kClrEol, [&](LocationScope& scope) {
+    const int row = o.row, col = o.col;
     if (row < 1 || row > 23 || col < 1 || col > 80) return;
     CallRecord& r = door.record;
     scope.Pass(loc::kClrEolSequence);
-    const std::string erase = ClrEolSequence(bg, r.ansiOn);
+    const std::string erase = ClrEolSequence(o.bg, r.ansiOn);
     scope.Pass(loc::kClrEolLocal);
     {
       scope.Pass(loc::kClrEolLocalCursor);
@@ -116,6 +117,10 @@ void ClrEol(Door& door, int row, int col, int bg) {
     scope.Pass(loc::kClrEolBackCursor);
     door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
   });
+}
+
+void ClrEol(Door& door, int row, int col, int bg) {
+  ClrEol(door, {.row = row, .col = col, .bg = bg});
 }
 
 }  // namespace tamarack

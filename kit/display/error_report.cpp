@@ -42,7 +42,7 @@ std::string NumberField(long value) {
 }  // namespace
 
 void ErrorBanner(Door& door) {
-  BigText(door, "ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+  BigText(door, "ERROR!", {.row = 8, .col = 20, .attr = MakeAttribute(31, 4), .fill = "#"});
 }
 
 std::string ErrorMessage(int errNum) {
@@ -52,10 +52,9 @@ std::string ErrorMessage(int errNum) {
   return std::string(it->second);
 }
 
-std::string ErrorLogLine(int errNum, int errorLocation, const std::string& date,
-                         const std::string& time) {
-  return "Tamarack: ERROR # " + NumberField(errNum) + " in Line" + NumberField(errorLocation) +
-         " ON " + date + " AT " + time + "\r\n";
+std::string ErrorLogLine(const ErrorLogEntry& entry) {
+  return "Tamarack: ERROR # " + NumberField(entry.errNum) + " in Line" +
+         NumberField(entry.errorLocation) + " ON " + entry.date + " AT " + entry.time + "\r\n";
 }
 
 void ErrorReport(Door& door, int errNum, int errorLocation, std::string_view detail) {
@@ -85,7 +84,10 @@ void ErrorReport(Door& door, int errNum, int errorLocation, std::string_view det
   } catch (...) {
     // The log line still gets written and the door still ends as it should.
   }
-  const std::string line = ErrorLogLine(errNum, errorLocation, DateText(door), TimeText(door));
+  const std::string line = ErrorLogLine({.errNum = errNum,
+                                         .errorLocation = errorLocation,
+                                         .date = DateText(door),
+                                         .time = TimeText(door)});
   // When the log cannot be written, the message stays on the local screen and the same text,
   // with the entry that could not be logged, goes to the standard error stream.
   const auto logFailed = [&](const std::string& reason) {

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "kit/display/print_text.h"
 #include "tamarack/base/values.h"
 #include "tamarack/display/colour.h"
 #include "tamarack/display/error_report.h"
@@ -77,11 +79,14 @@ void AppendColour(std::string& out, int colour, int bg, bool blinking, int ansiO
 
 // The plain-text rule's second step: for each pair the first two occurrences of its marker
 // are removed, which over all pairs removes the first 2 x pairs occurrences of each marker.
-std::string RemoveFirstMarkers(const std::string& plain, std::array<std::size_t, 7> pairs) {
+// `codes`, when given, says which characters of `plain` may act as codes; only those count.
+std::string RemoveFirstMarkers(const std::string& plain, std::array<std::size_t, 7> pairs,
+                               const std::vector<bool>* codes) {
   std::string out;
   out.reserve(plain.size());
-  for (char c : plain) {
-    const int m = MarkerIndex(c);
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const char c = plain[i];
+    const int m = codes == nullptr || (*codes)[i] ? MarkerIndex(c) : -1;
     if (m >= 0 && pairs[m] > 0) {
       --pairs[m];
       continue;
@@ -91,38 +96,70 @@ std::string RemoveFirstMarkers(const std::string& plain, std::array<std::size_t,
   return out;
 }
 
-}  // namespace
+// Which characters of a text may act as colour codes: all of them for PrintAt; for Print only
+// those of the format string, never a character an argument gave.
+struct AllCodes {
+  static constexpr bool kAll = true;
+  constexpr bool operator()(std::size_t) const { return true; }
+};
+struct CodesOutside {
+  static constexpr bool kAll = false;
+  std::span<const TextSpan> literal;  // in order, not overlapping
+  bool operator()(std::size_t i) const {
+    const auto after = std::upper_bound(literal.begin(), literal.end(), i,
+                                        [](std::size_t k, const TextSpan& s) { return k < s.end; });
+    return after == literal.end() || i < after->begin;
+  }
+};
 
-std::string StripColourCodes(std::string_view text) {
-  // A left-to-right scan: at each position a three-character group, then a two-character
-  // group now standing there, is removed; what lies behind the position is final.
+// The plain-text rule's first step, for the characters `code` allows: a left-to-right scan,
+// at each position a three-character group, then a two-character group now standing there, is
+// removed; what lies behind the position is final. `kept`, when given, gets whether each
+// character left may act as a code (the second step needs it).
+template <typename Code>
+std::string StripGroups(std::string_view text, const Code& code, std::vector<bool>* kept) {
   std::string out;
   out.reserve(text.size());
   const std::size_t n = text.size();
+  const auto marker = [&](std::size_t k) { return IsMarker(text[k]) && code(k); };
+  const auto prefix = [&](std::size_t k) { return IsPrefix(text[k]) && code(k); };
   std::size_t k = 0;
   while (k < n) {
-    if (k + 2 < n && IsDoublePrefix(text[k], text[k + 1]) && IsMarker(text[k + 2])) k += 3;
-    if (k + 1 < n && IsPrefix(text[k]) && IsMarker(text[k + 1])) k += 2;
-    if (k < n) out += text[k++];
+    if (k + 2 < n && IsDoublePrefix(text[k], text[k + 1]) && code(k) && code(k + 1) &&
+        marker(k + 2)) {
+      k += 3;
+    }
+    if (k + 1 < n && prefix(k) && marker(k + 1)) k += 2;
+    if (k < n) {
+      if (kept != nullptr) kept->push_back(code(k));
+      out += text[k++];
+    }
   }
   return out;
 }
 
-ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink, int ansiOn,
-                               bool literal) {
+// The coloured and plain texts, colour codes taken only where `code` allows them.
+template <typename Code>
+ColouredText Build(std::string_view text, int fg, int bg, bool blinking, int ansiOn, bool literal,
+                   const Code& code) {
   ColouredText out;
-  const bool blinking = blink != 0;
   out.coloured.reserve(text.size() + 32);
   AppendColour(out.coloured, fg, bg, blinking, ansiOn);
+  std::vector<bool> plainCodes;  // for the second step, when not every character is a code
   if (text.find_first_of("*%") != std::string_view::npos) {
-    out.plain = StripColourCodes(text);
+    out.plain = StripGroups(text, code, Code::kAll ? nullptr : &plainCodes);
   } else {
     out.plain = std::string(text);
+    if constexpr (!Code::kAll) {
+      for (std::size_t i = 0; i < text.size(); ++i) plainCodes.push_back(code(i));
+    }
   }
   if (literal) {
     out.coloured += text;
     return out;
   }
+  const auto markerAt = [&](std::size_t i) { return code(i) ? MarkerIndex(text[i]) : -1; };
+  const auto prefixAt = [&](std::size_t i, char c) { return text[i] == c && code(i); };
 
   const std::size_t n = text.size();
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -130,7 +167,7 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
   std::array<std::size_t, 7> last{};
   last.fill(kNone);
   for (std::size_t i = n; i-- > 0;) {
-    const int m = MarkerIndex(text[i]);
+    const int m = markerAt(i);
     if (m < 0) continue;
     next[i] = last[m];
     last[m] = i;
@@ -144,7 +181,7 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
       AppendColour(out.coloured, fg, bg, blinking, ansiOn);
       continue;
     }
-    const int m = MarkerIndex(text[i]);
+    const int m = markerAt(i);
     if (m < 0 || next[i] == kNone) {
       out.coloured += text[i];
       continue;
@@ -154,14 +191,14 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
     // The prefix characters were copied just before; they are not shown.
     int colour = kMarkers[m].colour;
     bool regionBlinks = false;
-    if (i >= 2 && IsDoublePrefix(text[i - 2], text[i - 1])) {
+    if (i >= 2 && IsDoublePrefix(text[i - 2], text[i - 1]) && code(i - 2) && code(i - 1)) {
       out.coloured.resize(out.coloured.size() - 2);
       colour -= 8;
       regionBlinks = true;
-    } else if (i >= 1 && text[i - 1] == '*') {
+    } else if (i >= 1 && prefixAt(i - 1, '*')) {
       out.coloured.pop_back();
       colour -= 8;
-    } else if (i >= 1 && text[i - 1] == '%') {
+    } else if (i >= 1 && prefixAt(i - 1, '%')) {
       out.coloured.pop_back();
       regionBlinks = true;
     }
@@ -169,23 +206,53 @@ ColouredText BuildColouredText(std::string_view text, int fg, int bg, int blink,
     out.coloured += kReset;
     AppendColour(out.coloured, colour, bg, regionBlinks, ansiOn);
   }
-  if (anyPair) out.plain = RemoveFirstMarkers(out.plain, pairs);
+  if (anyPair) out.plain = RemoveFirstMarkers(out.plain, pairs, Code::kAll ? nullptr : &plainCodes);
   return out;
 }
 
-void PrintAt(Door& door, std::string_view text, const PrintOptions& o) {
+}  // namespace
+
+std::string StripColourCodes(std::string_view text) {
+  return StripGroups(text, AllCodes{}, nullptr);
+}
+
+ColouredText BuildColouredText(std::string_view text, const ColouredTextOptions& o) {
+  return Build(text, o.fg, o.bg, o.blink, o.ansiOn, o.literal, AllCodes{});
+}
+
+ColouredText BuildFormattedText(std::string_view text, std::span<const TextSpan> literal, int fg,
+                                int bg, bool blink, int ansiOn) {
+  return Build(text, fg, bg, blink, ansiOn, false, CodesOutside{literal});
+}
+
+namespace {
+
+std::string InCase(std::string_view text, PrintOptions::LetterCase letterCase) {
   using Case = PrintOptions::LetterCase;
+  return letterCase == Case::kUpper   ? UpperAscii(text)
+         : letterCase == Case::kLower ? LowerAscii(text)
+                                      : std::string(text);
+}
+
+// The text as the caller sees it with PrintOptions::literal: every character shown and counted.
+ColouredText LiteralText(std::string text, const PrintOptions& o, int ansiOn) {
+  ColouredText t;
+  AppendColour(t.coloured, o.fg, o.bg, o.blink, ansiOn);
+  t.coloured += text;
+  t.plain = std::move(text);
+  return t;
+}
+
+// PrintAt's steps from the place on: `build` gives the coloured and plain texts.
+template <typename BuildText>
+void Show(Door& door, const PrintOptions& o, const BuildText& build) {
   KitRoutine(door, Module::kDisplay, loc::kPrintAt, [&](LocationScope& scope) {
     CallRecord& r = door.record;
     int atRow = o.row != 0 ? o.row : r.cursorRow;
     int atCol = o.col != 0 ? o.col : r.cursorCol;
     scope.Pass(loc::kPrintAtText);
-    const std::string cased = o.letterCase == Case::kUpper   ? UpperAscii(text)
-                              : o.letterCase == Case::kLower ? LowerAscii(text)
-                                                             : std::string(text);
     // The build is pure: this step's code stays in force through it.
-    ColouredText t = BuildColouredText(cased, o.fg, o.bg, o.blink ? 1 : 0, r.ansiOn,
-                                      r.literalOutput != 0);
+    ColouredText t = build();
     scope.Pass(loc::kPrintAtPlace);
     atRow = std::clamp(atRow, 1, 23);
     atCol = std::clamp(atCol, 1, 80);
@@ -230,6 +297,30 @@ void PrintAt(Door& door, std::string_view text, const PrintOptions& o) {
     if (o.newline) NewLines(door, 1);
     door.Local().screen.SetColour(15, 0);
     r.literalOutput = 0;
+  });
+}
+
+}  // namespace
+
+void PrintAt(Door& door, std::string_view text, const PrintOptions& o) {
+  Show(door, o, [&] {
+    const int ansiOn = door.record.ansiOn;
+    if (o.literal) return LiteralText(InCase(text, o.letterCase), o, ansiOn);
+    return BuildColouredText(InCase(text, o.letterCase),
+                             {.fg = o.fg,
+                              .bg = o.bg,
+                              .blink = o.blink,
+                              .ansiOn = ansiOn,
+                              .literal = door.record.literalOutput != 0});
+  });
+}
+
+void PrintText(Door& door, std::string_view text, std::span<const TextSpan> literal,
+               const PrintOptions& o) {
+  Show(door, o, [&] {
+    const int ansiOn = door.record.ansiOn;
+    if (o.literal) return LiteralText(InCase(text, o.letterCase), o, ansiOn);
+    return BuildFormattedText(InCase(text, o.letterCase), literal, o.fg, o.bg, o.blink, ansiOn);
   });
 }
 

@@ -2,11 +2,10 @@
 #pragma once
 
 #include "tamarack/base/door.h"
+#include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
 
 namespace tamarack {
-
-enum class DropFileDispatch { kRead, kUnrecognised };
 
 // The drop file the reader looks for is not there: a run-time failure 53 at the reader's
 // location. The layer only reports it; start-up shows it on the local screen.
@@ -21,9 +20,6 @@ struct MissingDropFile : RunTimeFailure {
 // text names the format, the place of the name and the file as found on disk, e.g.
 // "DOOR.SYS gives no caller name: line 10 is empty (/srv/bbs/node9/door.sys)".
 DropFileDispatch ReadConfigurationAndDropFile(Door& door, LocationScope& scope);
-
-// kNone: the format is never written back (CHAIN.TXT, GTUSER.BBS, DOOR32.SYS).
-enum class DropFileWrite { kWritten, kNone, kUnknownType };
 
 // Writes the drop file back with the writer for `dropFileType`.
 DropFileWrite WriteDropFile(Door& door);

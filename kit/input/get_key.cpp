@@ -4,8 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "kit/input/key_source.h"
+#include "kit/input/cursor_words.h"
+#include "platform/serial/caller_keys.h"
 #include "tamarack/base/failure.h"
 #include "tamarack/base/locations.h"
 #include "tamarack/base/timekeeping.h"
@@ -22,124 +26,31 @@ namespace {
 
 constexpr int kBackspace = 8;
 constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kDelete = 127;  // the Backspace key of most terminals
-
-// Cursor-key mode: the caller's cursor keys arrive as these letters (the PC's scan codes), or
-// as ANSI's ESC [ A to D (ESC O A to D in application mode), which give the same words.
-struct CursorWord {
-  int code;
-  int ansiFinal;
-  const char* word;
-};
-constexpr std::array<CursorWord, 4> kCursorWords{{
-    {'H', 'A', "UP"},
-    {'P', 'B', "DOWN"},
-    {'K', 'D', "LEFT"},
-    {'M', 'C', "RIGHT"},
-}};
+// What ReadCaller gives for a caller's byte that types nothing (a byte of an escape sequence,
+// a key without a character): a byte that changes nothing.
+constexpr int kDropped = 27;
 
 // Caller's bytes a pass reads through in one go, at most: a flood costs the reading of it,
 // while the watches still run between two runs of it.
 constexpr int kInertRun = 64 * 1024;
 
 // A caller's byte that changes nothing in an input and counts as no activity: a control
-// character other than backspace and Enter, or one above 127 (a NUL is never received). DEL
-// is a backspace.
+// character other than backspace and Enter, or one above 127 (a NUL is never received).
 bool Inert(int c) {
   return (c > 0 && c < 32 && c != kBackspace && c != kEnter) || c > 127;
 }
 
-// The escape sequences of the caller's terminal: ESC [ parameters final (Delete's ESC [ 3 ~,
-// Home, function keys, a terminal's reports...), ESC O parameters final (the parameters of
-// older xterms' modified keys), however long, and the Linux console's ESC [ [ letter. Their bytes
-// are dropped, so none of them is typed; in cursor-key mode a plain cursor key gives its letter
-// from kCursorWords. An ESC inside a sequence ends it and starts the next one. Any other byte that
-// cannot go on with a sequence ends it and counts as itself (ESC x types x, ESC CR is an Enter); so
-// does a byte that comes kSequenceGapMs or more after the one before it.
-class CallerEscapes {
- public:
-  // What a dropped byte counts as: a byte that changes nothing.
-  static constexpr int kDropped = kEsc;
-
-  int Filter(int c, platform::Clock& clock, bool cursorKeys) {
-    if (c == 0 || (state_ == State::kGround && c != kEsc)) return c;
-    const std::int64_t now = clock.NowMs();
-    if (state_ != State::kGround && now - lastMs_ >= kSequenceGapMs) state_ = State::kGround;
-    lastMs_ = now;
-    if (c == kEsc) {
-      // ESC ESC too: the second one may start a sequence.
-      state_ = State::kEscape;
-      return kDropped;
-    }
-    switch (state_) {
-      case State::kGround:
-        return c;
-      case State::kEscape:
-        state_ = State::kGround;
-        if (c == '[' || c == 'O') {
-          state_ = c == '[' ? State::kCsi : State::kSs3;
-          parameters_ = false;
-          return kDropped;
-        }
-        return c;
-      case State::kCsi:
-        if (c >= 0x20 && c <= 0x3F) {  // parameters and intermediates
-          parameters_ = true;
-          return kDropped;
-        }
-        if (c == '[' && !parameters_) {  // the Linux console's function keys: ESC [ [ letter
-          state_ = State::kLinuxKey;
-          parameters_ = true;
-          return kDropped;
-        }
-        break;
-      case State::kSs3:
-        if (c >= 0x30 && c <= 0x3F) {  // parameters
-          parameters_ = true;
-          return kDropped;
-        }
-        break;
-      case State::kLinuxKey:
-        break;
-    }
-    state_ = State::kGround;
-    if (c < 0x40 || c > 0x7E) return c;
-    for (const CursorWord& w : kCursorWords) {
-      if (cursorKeys && !parameters_ && c == w.ansiFinal) return w.code;
-    }
-    return kDropped;
-  }
-
- private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxKey };
-  // A terminal sends a sequence in one piece: a pause this long ends it.
-  static constexpr std::int64_t kSequenceGapMs = 1000;
-
-  State state_ = State::kGround;
-  bool parameters_ = false;  // the sequence has parameter or intermediate bytes
-  std::int64_t lastMs_ = 0;
-};
-
 // One GetKey call: its own line table, so the chat's nested call keeps the outer one intact.
 class LineInput {
  public:
-  LineInput(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
-            int echo)
-      : door_(door),
-        r_(door.record),
-        maxLength_(maxLength),
-        timeoutSeconds_(timeoutSeconds),
-        fg_(fg),
-        bg_(bg),
-        autoReturn_(autoReturn),
-        echo_(echo) {}
+  LineInput(Door& door, const LineInputOptions& options)
+      : door_(door), r_(door.record), o_(options) {}
 
-  void Run(const std::string& prompt, int row, int col) {
+  void Run() {
     r_.lastInput.clear();
     start_ = SecondsSinceMidnight(door_);
     r_.lastKeySeconds = static_cast<Long>(start_);
-    PrintAt(door_, prompt, fg_, bg_, 0, 0, row, col, 0, 0, 0);
+    PrintAt(door_, o_.prompt, {.fg = o_.fg, .bg = o_.bg, .row = o_.row, .col = o_.col});
     // Typing starts after the prompt: a line taken back by a backspace ends there.
     entryCol_ = r_.cursorCol;
     for (;;) {
@@ -168,11 +79,7 @@ class LineInput {
   };
 
   Step Pass() {
-    door_.CheckEvents();
-    CheckTimeLimits(door_, r_.lastKeySeconds);
-    door_.CheckEvents();
-    RefreshStatus();
-    if (r_.localMode == 0 && door_.io.line.CarrierLost()) CarrierCheck(door_);
+    input::RunWatches(door_, refreshed_);
     int remote = r_.localMode == 0 ? ReadCaller() : 0;
     if (Inert(remote)) remote = SkipInert(remote);
     if (r_.exitOnCarrierLoss == 0 && r_.carrierLost == 1) return Step::kReturn;
@@ -180,16 +87,15 @@ class LineInput {
     const int code = KeyCode(key);
     bool closing = false;    // the input ends with this pass
     bool localUsed = false;  // the local key was the input's character (or its Enter)
-    if (r_.cursorKeyMode == 1) {
-      for (const CursorWord& w : kCursorWords) {
-        if (remote == w.code) {
-          r_.lastInput = w.word;
-          closing = true;
-        }
+    if (r_.cursorKeyMode == 1 && remote > 0 && remote < 256) {
+      // A caller's PC sends a cursor key as its scan code's letter.
+      if (const std::string_view word = CursorWordOf(remote << 8); !word.empty()) {
+        r_.lastInput = word;
+        closing = true;
       }
     }
     if (closing) {
-    } else if (remote == kBackspace || remote == kDelete || code == kBackspace) {
+    } else if (remote == kBackspace || code == kBackspace) {
       Backspace();
     } else if (remote == kEnter || code == kEnter) {
       closing = true;
@@ -216,9 +122,9 @@ class LineInput {
       door_.CheckEvents();
     }
     if (closing) return Step::kClose;
-    if (timeoutSeconds_ != 0) {
-      const std::int64_t limit =
-          timeoutSeconds_ < 0 ? -std::int64_t{timeoutSeconds_} : std::int64_t{timeoutSeconds_};
+    if (o_.timeoutSeconds != 0) {
+      const std::int64_t limit = o_.timeoutSeconds < 0 ? -std::int64_t{o_.timeoutSeconds}
+                                                       : std::int64_t{o_.timeoutSeconds};
       // Across midnight the elapsed time is negative, so the limit does not end the wait.
       if (SecondsSinceMidnight(door_) - start_ > limit) {
         r_.lastInput = "-1";
@@ -238,32 +144,24 @@ class LineInput {
     return remote;
   }
 
-  // The caller's next byte as the input sees it (escape sequences taken out), 0 for none.
+  // The caller's next key as the input takes it (platform::CallerKeyDecoder), 0 for none: a
+  // character, or kDropped for a byte that types nothing. In cursor-key mode a cursor key
+  // comes as its scan code's letter, as from a caller's PC.
   int ReadCaller() {
-    return escapes_.Filter(door_.io.line.ReadChar(), door_.io.clock, r_.cursorKeyMode == 1);
-  }
-
-  // The bar is redrawn once in each second that is a multiple of 30.
-  void RefreshStatus() {
-    if (SecondsSinceMidnight(door_) % 30 == 0) {
-      if (!refreshed_) {
-        StatusBar(door_);
-        refreshed_ = true;
-      }
-    } else {
-      refreshed_ = false;
-    }
+    const int c = door_.io.line.ReadChar();
+    if (c == 0) return 0;
+    const auto byte = static_cast<std::uint8_t>(c);
+    const platform::CallerKey key =
+        keys_.Push(byte, keys_.NeedsTime(byte) ? door_.io.clock.NowMs() : 0);
+    if (key.match != platform::KeyMatch::kComplete) return kDropped;
+    if (key.code < 256) return key.code;
+    const bool cursor = r_.cursorKeyMode == 1 && !CursorWordOf(key.code).empty();
+    return cursor ? key.code >> 8 : kDropped;
   }
 
   // Nothing to do in this pass: sleep until input or the next whole second, the earliest time
   // at which a watch (status refresh, time limits, own timeout) can have something new.
-  void WaitForInput() {
-    door_.Present();
-    const std::int64_t ms = 1000 - door_.io.clock.Now().millisecond;
-    std::array<platform::Waitable*, 2> wake{&door_.io.keyboard, nullptr};
-    if (r_.localMode == 0) wake[1] = &door_.io.line;
-    door_.Wait(ms > 0 ? ms : 1, wake);
-  }
+  void WaitForInput() { input::WaitForKeys(door_); }
 
   void Backspace() {
     if (!r_.lastInput.empty()) {
@@ -299,7 +197,7 @@ class LineInput {
       blankFreeLength_ = 0;
       r_.cursorCol = static_cast<Int>(col > 80 ? 80 : col);
       if (r_.cursorRow > 1) --r_.cursorRow;
-      PrintAt(door_, "", 15, 0, 0, 0, r_.cursorRow, r_.cursorCol, 0, 0, 0);
+      PrintAt(door_, "", {.row = r_.cursorRow, .col = r_.cursorCol});
     }
   }
 
@@ -307,23 +205,23 @@ class LineInput {
   bool Printable(int ch) {
     if (ch > 127) return false;
     r_.lastKeySeconds = static_cast<Long>(SecondsSinceMidnight(door_));
-    const bool full = maxLength_ > 0 &&
-                      r_.lastInput.size() + earlierLength_ >= static_cast<std::size_t>(maxLength_);
-    if (full && autoReturn_ == 0) {
-      PrintAt(door_, "", fg_, bg_, 0, 1, 0, 0, 0, 0, 0);
+    const bool full = o_.maxLength > 0 && r_.lastInput.size() + earlierLength_ >=
+                                              static_cast<std::size_t>(o_.maxLength);
+    if (full && !o_.autoReturn) {
+      PrintAt(door_, "", {.fg = o_.fg, .bg = o_.bg, .bell = true});
       return false;
     }
     const char c = static_cast<char>(ch);
-    if (echo_ == 1) Echo(std::string(1, c));
+    if (o_.echo) Echo(std::string(1, c));
     r_.lastInput.push_back(c);
     if (r_.cursorCol >= 80) Wrap();
-    return maxLength_ > 0 && autoReturn_ == 1 &&
-           r_.lastInput.size() + earlierLength_ >= static_cast<std::size_t>(maxLength_);
+    return o_.maxLength > 0 && o_.autoReturn &&
+           r_.lastInput.size() + earlierLength_ >= static_cast<std::size_t>(o_.maxLength);
   }
 
-  void Echo(const std::string& text, int newline = 0) {
+  void Echo(const std::string& text, bool newline = false) {
     r_.literalOutput = 1;
-    PrintAt(door_, text, fg_, bg_, 0, 0, 0, 0, newline, 0, 0);
+    PrintAt(door_, text, {.fg = o_.fg, .bg = o_.bg, .newline = newline});
     r_.literalOutput = 0;
   }
 
@@ -346,7 +244,7 @@ class LineInput {
     const long col =
         static_cast<long>(r_.cursorCol) + static_cast<long>(p) - static_cast<long>(length);
     r_.cursorCol = static_cast<Int>(col < 1 ? 1 : col);
-    Echo(std::string(length - p, ' '), 1);
+    Echo(std::string(length - p, ' '), true);
     Echo(tail);
     r_.lastInput = std::move(tail);
     blankFreeLength_ = r_.lastInput.size();  // the tail follows the last blank
@@ -380,10 +278,8 @@ class LineInput {
 
   Door& door_;
   CallRecord& r_;
-  const int maxLength_;
-  const Long timeoutSeconds_;
-  const int fg_, bg_, autoReturn_, echo_;
-  CallerEscapes escapes_;
+  const LineInputOptions& o_;
+  platform::CallerKeyDecoder keys_;
   std::vector<Slot> slots_;
   std::size_t earlierLength_ = 0;
   std::size_t blankFreeLength_ = 0;  // how much of lastInput is known to hold no blank
@@ -401,17 +297,26 @@ int KeyCode(std::string_view key) {
   return code;
 }
 
-void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
-            std::string prompt, int row, int col, int echo) {
-  KitRoutine(door, Module::kCore, loc::kGetKey, [&](LocationScope&) {
-    LineInput(door, maxLength, timeoutSeconds, fg, bg, autoReturn, echo).Run(prompt, row, col);
-  });
+std::string GetKey(Door& door, const LineInputOptions& options) {
+  KitRoutine(door, Module::kCore, loc::kGetKey,
+             [&](LocationScope&) { LineInput(door, options).Run(); });
+  return door.record.lastInput;
 }
 
-const std::string& GetKey(Door& door, const LineInputOptions& o) {
-  GetKey(door, o.maxLength, o.timeoutSeconds, o.fg, o.bg, o.autoReturn ? 1 : 0, o.prompt, o.row,
-         o.col, o.echo ? 1 : 0);
-  return door.record.lastInput;
+// An autoReturn other than 0 and 1 neither ends a full input nor refuses a key past it, which
+// is an input without a limit.
+void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
+            std::string prompt, int row, int col, int echo) {
+  const bool limited = autoReturn == 0 || autoReturn == 1;
+  GetKey(door, {.prompt = std::move(prompt),
+                .row = row,
+                .col = col,
+                .maxLength = limited ? maxLength : 0,
+                .autoReturn = autoReturn == 1,
+                .timeoutSeconds = timeoutSeconds,
+                .echo = echo == 1,
+                .fg = fg,
+                .bg = bg});
 }
 
 }  // namespace tamarack

@@ -38,7 +38,7 @@ void Prompt(Door& door, const PromptTexts& texts) {
     row = r.cursorRow;
     col = r.cursorCol;
   } else {
-    ClrEol(door, 23, 1, 0);
+    ClrEol(door, {.row = 23});
     r.cursorRow = row;
     r.cursorCol = col;
   }
@@ -52,11 +52,11 @@ void Prompt(Door& door, const PromptTexts& texts) {
   }
   door.CheckEvents();
   r.suppressNewline = 1;
-  GetKey(door, 1, 0, 10, 0, 1, "", 0, 0, 0);
+  GetKey(door, {.maxLength = 1, .autoReturn = true, .echo = false, .fg = 10});
   door.CheckEvents();
   if (ansi) {
     // The prompt goes away and the text continues where it stood.
-    ClrEol(door, 23, 1, 0);
+    ClrEol(door, {.row = 23});
     r.cursorRow = row;
     r.cursorCol = col;
   }

@@ -36,8 +36,9 @@ namespace fs = std::filesystem;
 // save cursor, counts too; a count between bracket and letter does not).
 constexpr std::string_view kCursorLetters = "ABCDS";
 
+using Mode = ShowFileOptions::Mode;
+
 constexpr int kPageLines = 21;
-constexpr int kModePrintAt = 2;
 // The text area's last row: the tracked row of a cursor-control file stops there.
 constexpr int kTextRows = 23;
 
@@ -311,7 +312,7 @@ void LocalNote(Door& door, std::string_view text) {
 // in the door log and on the local screen.
 void NotFound(Door& door, const fs::path& path) {
   NewLines(door, 1);
-  PrintAt(door, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+  PrintAt(door, "File not found!", {.fg = 12, .bell = true, .newline = true, .centre = true});
   const std::string note = "file to show not found: " + SysopPath(path);
   TellSysop(door, note);
   LocalNote(door, note);
@@ -328,11 +329,11 @@ void NoteConverted(Door& door, const fs::path& path, const PcText& text) {
   Log(door, note);
 }
 
-void Prepare(Door& door, int displayMode) {
-  if (displayMode == 1) {
+void Prepare(Door& door, Mode mode) {
+  if (mode == Mode::kClearFirst) {
     ClearScreen(door, 0);
   } else {
-    PrintAt(door, "", 15, 0, 0, 0, 1, 1, 0, 0, 0);
+    PrintAt(door, "", {.row = 1, .col = 1});
   }
 }
 
@@ -365,23 +366,23 @@ void ShowCursorControlFile(Door& door, ScreenFile& file, int lines, PcText& text
   r.cursorRow = static_cast<Int>(std::clamp(lines, 1, kTextRows));
 }
 
-void ShowOrdinaryFile(Door& door, ScreenFile& file, int displayMode, PcText& text) {
+void ShowOrdinaryFile(Door& door, ScreenFile& file, Mode mode, PcText& text) {
   CallRecord& r = door.record;
   int page = 1;
   std::string out;        // one line with its ending for the caller, for each line in turn
   std::string converted;  // one line converted, for UTF-8
   for (std::string_view read; file.NextLine(read);) {
     const std::string_view line = text.Convert(read, true, converted) ? converted : read;
-    if (displayMode == kModePrintAt) {
+    if (mode == Mode::kThroughPrintAt) {
       // PrintAt serves the caller even while it leaves the local screen out.
-      PrintAt(door, line, 15, 0, 0, 0, r.cursorRow, r.cursorCol, 0, 0, 0);
+      PrintAt(door, line, {.row = r.cursorRow, .col = r.cursorCol});
     } else {
       const LocalOutput local = door.Local();
       local.screen.SetColour(15, 0);
       local.console.Write(line);
       local.console.Write(kLineEnd);
     }
-    if (r.localMode == 0 && displayMode != kModePrintAt) {
+    if (r.localMode == 0 && mode != Mode::kThroughPrintAt) {
       out.assign(line).push_back('\0');
       out.append(kLineEnd);
       door.io.line.Transmit(out);
@@ -398,9 +399,9 @@ void ShowOrdinaryFile(Door& door, ScreenFile& file, int displayMode, PcText& tex
   }
 }
 
-void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
-          std::size_t chunkBytes, LocationScope& scope) {
-  fileName = Trim(fileName);
+void Show(Door& door, std::string_view name, const ShowFileOptions& options, std::size_t chunkBytes,
+          LocationScope& scope) {
+  const std::string fileName = Trim(name);
   struct stat looked {};
   const std::filesystem::path path = door.PathFor(fileName, &looked);
   // Opened on the look that found it; only a failed open asks whether the file is there. One
@@ -420,7 +421,7 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
     NotFound(door, path);
     return;
   }
-  Prepare(door, displayMode);
+  Prepare(door, options.mode);
   door.CheckEvents();
   if (unreadable) {
     scope.Pass(loc::kShowFileRead);
@@ -451,11 +452,11 @@ void Show(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
   if (survey.cursorControl) {
     ShowCursorControlFile(door, file, survey.lines, text);
   } else {
-    ShowOrdinaryFile(door, file, displayMode, text);
+    ShowOrdinaryFile(door, file, options.mode, text);
   }
   if (text.Converted()) NoteConverted(door, path, text);
   door.CheckEvents();
-  if (pauseAtEnd == 1) PressEnter(door);
+  if (options.pauseAtEnd) PressEnter(door);
 }
 
 }  // namespace
@@ -464,20 +465,23 @@ bool HasCursorControl(std::string_view text) {
   return CursorControlScan().Feed(text);
 }
 
-void ShowFileInChunks(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
+void ShowFileInChunks(Door& door, std::string_view fileName, const ShowFileOptions& options,
                       std::size_t chunkBytes) {
-  KitRoutine(door, Module::kCore, loc::kShowFile, [&](LocationScope& scope) {
-    Show(door, fileName, pauseAtEnd, displayMode, chunkBytes, scope);
-  });
-}
-
-void ShowFile(Door& door, std::string& fileName, int pauseAtEnd, int displayMode) {
-  ShowFileInChunks(door, fileName, pauseAtEnd, displayMode, platform::kTextChunkBytes);
+  KitRoutine(door, Module::kCore, loc::kShowFile,
+             [&](LocationScope& scope) { Show(door, fileName, options, chunkBytes, scope); });
 }
 
 void ShowFile(Door& door, std::string_view fileName, const ShowFileOptions& options) {
-  std::string name(fileName);
-  ShowFile(door, name, options.pauseAtEnd ? 1 : 0, static_cast<int>(options.mode));
+  ShowFileInChunks(door, fileName, options, platform::kTextChunkBytes);
+}
+
+void ShowFile(Door& door, std::string& fileName, int pauseAtEnd, int displayMode) {
+  fileName = Trim(fileName);
+  ShowFile(door, fileName,
+           {.pauseAtEnd = pauseAtEnd == 1,
+            .mode = displayMode == 1   ? Mode::kClearFirst
+                    : displayMode == 2 ? Mode::kThroughPrintAt
+                                       : Mode::kHomeFirst});
 }
 
 }  // namespace tamarack

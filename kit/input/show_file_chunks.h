@@ -3,15 +3,16 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <string_view>
 
 #include "tamarack/base/door.h"
+#include "tamarack/input/show_file.h"
 
 namespace tamarack {
 
-// ShowFile(door, fileName, pauseAtEnd, displayMode), reading the file `chunkBytes` at a time
-// (ShowFile reads platform::kTextChunkBytes).
-void ShowFileInChunks(Door& door, std::string& fileName, int pauseAtEnd, int displayMode,
+// ShowFile(door, fileName, options), reading the file `chunkBytes` at a time (ShowFile reads
+// platform::kTextChunkBytes).
+void ShowFileInChunks(Door& door, std::string_view fileName, const ShowFileOptions& options,
                       std::size_t chunkBytes);
 
 }  // namespace tamarack

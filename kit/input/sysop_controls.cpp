@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/input/cursor_words.h"
 #include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
@@ -79,7 +80,7 @@ struct Interruption {
   Int suppressNewline = 0;
 
   explicit Interruption(Door& door) {
-    ScreenSave(door, image, 0, 1);
+    ScreenSave(door, image);
     row = door.record.cursorRow;
     col = door.record.cursorCol;
     input = door.record.lastInput;
@@ -109,7 +110,7 @@ constexpr std::array<KeyAction, 10> kKeys{{
     {keys::kF4, [](Door& d) { ToggleAndShowHelp(d, d.record.pageBell); }},
     {keys::kF5, [](Door& d) { SysopShell(d); }},
     {keys::kF7, [](Door& d) { ToggleAndShowHelp(d, d.record.callerAlarm); }},
-    {keys::kF8, [](Door& d) { DoorExit(d, "Y"); }},
+    {keys::kF8, [](Door& d) { DoorExit(d, Ending::kFarewell); }},
     {keys::kF9, [](Door& d) { ToggleLocalDisplay(d); }},
     {keys::kAltX, [](Door& d) { ToggleSysopFlag(d, 'X'); }},
     {keys::kAltN, [](Door& d) { ToggleSysopFlag(d, 'N'); }},
@@ -128,17 +129,6 @@ constexpr std::array<KeyAction, 4> kCursorModeKeys{{
     {keys::kPgDn, [](Door& d) { AdjustTime(d, 5); }},
     {keys::kIns, [](Door& d) { AdjustLevel(d, 1); }},
     {keys::kDel, [](Door& d) { AdjustLevel(d, -1); }},
-}};
-
-struct CursorKeyWord {
-  int code;
-  const char* word;
-};
-constexpr std::array<CursorKeyWord, 4> kCursorKeyWords{{
-    {keys::kUp, "UP"},
-    {keys::kDown, "DOWN"},
-    {keys::kLeft, "LEFT"},
-    {keys::kRight, "RIGHT"},
 }};
 
 template <std::size_t N>
@@ -165,8 +155,8 @@ SysopKeyOutcome SysopKey(Door& door, int keyCode) {
   }
   if (Dispatch(door, kKeys, keyCode)) return {};
   if (r.cursorKeyMode == 1) {
-    for (const CursorKeyWord& w : kCursorKeyWords) {
-      if (w.code == keyCode) return {Effect::kEndInput, w.word};
+    if (const std::string_view word = CursorWordOf(keyCode); !word.empty()) {
+      return {Effect::kEndInput, std::string(word)};
     }
     Dispatch(door, kCursorModeKeys, keyCode);
   } else {
@@ -264,7 +254,7 @@ void SysopChat(Door& door) {
   do {
     door.CheckEvents();
     door.io.screen.SetCursor(r.cursorRow, r.cursorCol);
-    GetKey(door, 0, 0, 10, 0, 1, "", 0, 0, 1);
+    GetKey(door, {.fg = 10});
   } while (r.lastInput != "\x1b" && !(r.exitOnCarrierLoss == 0 && r.carrierLost == 1));
   r.lastInput.clear();
   NewLines(door, 2);

@@ -125,43 +125,37 @@ std::string PcToUtf8(std::string_view pc) {
   return out;
 }
 
-std::optional<std::uint8_t> CallerKeys::Push(std::uint8_t byte) {
-  const bool afterCr = afterCr_;
-  afterCr_ = false;
-  const std::optional<std::uint8_t> key = utf8_ ? FoldUtf8(byte) : byte;
-  if (!key) return key;
-  // CR, LF and CR LF are one Enter each; a CR NUL never gets here (the lines drop NULs).
-  if (*key == '\n') return afterCr ? std::nullopt : std::optional<std::uint8_t>('\r');
-  afterCr_ = *key == '\r';
-  return key;
-}
-
-std::optional<std::uint8_t> CallerKeys::FoldUtf8(std::uint8_t b) {
-  // A malformed sequence is dropped, and the byte that showed it starts afresh.
-  const std::optional<char32_t> u = utf8In_.Push(b);
-  if (!u) return std::nullopt;
-  if (*u < 0x80) return static_cast<std::uint8_t>(*u);
-  return UnicodeToCp437(*u);  // printable ASCII or 128-255; nothing else is typed
+bool AsksDetection(const std::optional<std::string>& value) {
+  return value && EqualsIgnoringCase(*value, "auto");
 }
 
 Charset ParseCharset(const std::optional<std::string>& value, std::string& problem) {
   problem.clear();
-  if (!value || value->empty() || EqualsIgnoringCase(*value, "cp437")) return Charset::kCp437;
+  if (!value || value->empty() || EqualsIgnoringCase(*value, "cp437") || AsksDetection(value)) {
+    return Charset::kCp437;
+  }
   if (EqualsIgnoringCase(*value, "utf-8") || EqualsIgnoringCase(*value, "utf8")) {
     return Charset::kUtf8;
   }
   problem = "TAMARACK_CHARSET=" + *value +
-            " is not understood; use cp437 or utf-8. The caller gets the PC bytes (cp437)";
+            " is not understood; use cp437, utf-8 or auto. The caller gets the PC bytes (cp437)";
   return Charset::kCp437;
 }
 
 CharsetLine::CharsetLine(System& system, std::unique_ptr<SerialLine> line, Charset charset,
-                         std::string problem)
-    : system_(system),
-      line_(std::move(line)),
+                         std::string problem, bool detect)
+    : LineWrapper(std::move(line)),
+      system_(system),
       charset_(charset),
       problem_(std::move(problem)),
-      in_(charset == Charset::kUtf8) {}
+      in_(charset == Charset::kUtf8),
+      detect_(detect) {}
+
+void CharsetLine::UseCharset(Charset charset) {
+  charset_ = charset;
+  detect_ = false;
+  in_.SetUtf8(charset == Charset::kUtf8);
+}
 
 void CharsetLine::Open(const LineSettings& settings) {
   if (!problem_.empty()) {
@@ -189,6 +183,11 @@ void CharsetLine::DropTypeAhead() {
 }
 
 int CharsetLine::ReadChar() {
+  while (!unread_.empty()) {
+    const auto byte = static_cast<std::uint8_t>(unread_.front());
+    unread_.erase(0, 1);
+    if (const auto key = in_.Push(byte)) return *key;
+  }
   for (int n = 0; n < kDroppedPerRead; ++n) {
     const int byte = line_->ReadChar();
     if (byte == 0) return 0;
@@ -217,8 +216,10 @@ void CharsetLine::Transmit(std::string_view bytes) {
 
 std::unique_ptr<SerialLine> WithCharset(System& system, std::unique_ptr<SerialLine> line) {
   std::string problem;
-  const Charset charset = ParseCharset(system.GetEnv("TAMARACK_CHARSET"), problem);
-  return std::make_unique<CharsetLine>(system, std::move(line), charset, std::move(problem));
+  const std::optional<std::string> value = system.GetEnv("TAMARACK_CHARSET");
+  const Charset charset = ParseCharset(value, problem);
+  return std::make_unique<CharsetLine>(system, std::move(line), charset, std::move(problem),
+                                       AsksDetection(value));
 }
 
 }  // namespace tamarack::platform

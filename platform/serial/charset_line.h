@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen/cp437.h"
+#include "platform/serial/caller_keys.h"
+#include "platform/serial/line_wrapper.h"
+#include "tamarack/platform/serial/caller_charset.h"
 #include "tamarack/platform/serial/serial_line.h"
 #include "tamarack/platform/system.h"
 
@@ -26,31 +28,13 @@ inline constexpr std::size_t kUtf8Growth = 3;
 std::size_t PcToUtf8(std::string_view pc, char* out);
 std::string PcToUtf8(std::string_view pc);
 
-// What the caller types, one byte at a time, into what the kit reads: UTF-8 folded to the PC
-// character set (when `utf8`), and the line ends folded to one CR.
-class CallerKeys {
- public:
-  explicit CallerKeys(bool utf8) : utf8_(utf8) {}
-  // The byte for the kit, or nothing: a character held until its last byte, one the PC
-  // character set lacks, a malformed sequence, or the LF of a CR LF.
-  std::optional<std::uint8_t> Push(std::uint8_t byte);
-  // A character being gathered is dropped: its later bytes type nothing. A LF still goes with
-  // the CR before it.
-  void DropHalfCharacter() { utf8In_.Drop(); }
-
- private:
-  std::optional<std::uint8_t> FoldUtf8(std::uint8_t byte);
-
-  bool utf8_;
-  bool afterCr_ = false;  // the last byte given was a CR: a LF now is its partner
-  Utf8Decoder utf8In_;
-};
-
-enum class Charset { kCp437, kUtf8 };
 
 // TAMARACK_CHARSET: unset, empty or "cp437" = the PC bytes; "utf-8" (or "utf8", any case) =
-// UTF-8. Anything else is cp437, and `problem` says so.
+// UTF-8; "auto" = cp437 until start-up has asked the terminal (AsksDetection). Anything else is
+// cp437, and `problem` says so.
 Charset ParseCharset(const std::optional<std::string>& value, std::string& problem);
+// True for TAMARACK_CHARSET=auto (any case).
+bool AsksDetection(const std::optional<std::string>& value);
 
 // The caller's line with the caller's character conventions: every call goes to `line`, whose
 // event is the one the kit sees, and the bytes are translated as described above. With cp437
@@ -58,47 +42,37 @@ Charset ParseCharset(const std::optional<std::string>& value, std::string& probl
 // before the first byte of the door's first screen is dropped: nothing shown yet can have
 // been answered (a board's own type-ahead, the Enter of its menu choice). Telnet commands
 // among it are still answered, by the line below.
-class CharsetLine final : public SerialLine {
+class CharsetLine final : public LineWrapper, public CallerCharset {
  public:
-  // `problem`, when not empty, goes to standard error at the first Open.
+  // `problem`, when not empty, goes to standard error at the first Open; `detect`: the charset
+  // waits for the terminal's answer (TAMARACK_CHARSET=auto).
   CharsetLine(System& system, std::unique_ptr<SerialLine> line, Charset charset,
-              std::string problem = {});
+              std::string problem = {}, bool detect = false);
 
   void Open(const LineSettings& settings) override;
-  void Close() override { line_->Close(); }
-  bool IsOpen() const override { return line_->IsOpen(); }
   int ReadChar() override;
   std::vector<std::string> TakeNotices() override;
-  bool CarrierLost() override { return line_->CarrierLost(); }
   void Transmit(std::string_view bytes) override;
-  std::size_t Unsent() const override { return line_->Unsent(); }
-  bool Flush(std::int64_t ms) override { return line_->Flush(ms); }
-  void Ending() override { line_->Ending(); }
-  void Hold() override { line_->Hold(); }
-  void Release() override { line_->Release(); }
-  void SendHeld() override { line_->SendHeld(); }
-  void SetDtr(int level) override { line_->SetDtr(level); }
-  bool Resettable() const override { return line_->Resettable(); }
-  bool AdoptHandle(int fd) override { return line_->AdoptHandle(fd); }
-  CarrierEvent& Event() override { return line_->Event(); }
-  int PollFd() const override { return line_->PollFd(); }
-  bool InputReady() override { return line_->InputReady(); }
-  std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
+  bool Utf8() const override { return charset_ == Charset::kUtf8; }
+  bool InputReady() override { return !unread_.empty() || line_->InputReady(); }
 
-  Charset CharsetInUse() const { return charset_; }
-  SerialLine& Inner() { return *line_; }
+  Charset CharsetInUse() const override { return charset_; }
+  bool CharsetToDetect() const override { return detect_; }
+  void UseCharset(Charset charset) override;
+  void Unread(std::string_view bytes) override { unread_.insert(0, bytes); }
 
  private:
   // Reads and drops what the caller has typed so far, before the first screen.
   void DropTypeAhead();
 
   System& system_;
-  std::unique_ptr<SerialLine> line_;
   Charset charset_;
   std::string problem_;
   CallerKeys in_;
   std::unique_ptr<char[]> buffer_;  // translated output, reused
   bool screenStarted_ = false;      // the door has sent the caller a byte since the first Open
+  bool detect_ = false;             // TAMARACK_CHARSET=auto, not decided yet
+  std::string unread_;              // the caller's bytes given back (Unread), read first
   std::vector<std::string> notices_;
 };
 

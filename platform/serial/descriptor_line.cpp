@@ -161,6 +161,11 @@ int DescriptorLine::PollFd() const {
   return state_ == State::kUp ? in_.fd : -1;
 }
 
+std::array<int, 2> DescriptorLine::Descriptors() const {
+  if (state_ != State::kUp) return {-1, -1};
+  return {in_.fd, out_.fd};
+}
+
 void DescriptorLine::Transmit(std::string_view bytes) {
   if (!IsOpen()) return;
   // Held or not, every Transmit looks for a hang-up: the kit's check after it must see one.
@@ -177,7 +182,7 @@ void DescriptorLine::Transmit(std::string_view bytes) {
   replies_.clear();
   Encode(bytes, unsent_);
   held_ += Unsent() - before;
-  if (holds_ > 0 && held_ < kHoldCap) return;
+  if (Holds() > 0 && held_ < kHoldCap) return;
   Send();
 }
 
@@ -215,10 +220,6 @@ void DescriptorLine::Send() {
     return;
   }
   Event().RaiseStalled();
-}
-
-void DescriptorLine::Release() {
-  if (holds_ > 0 && --holds_ == 0) SendHeld();
 }
 
 void DescriptorLine::SendHeld() {

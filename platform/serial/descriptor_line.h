@@ -48,11 +48,10 @@ class DescriptorLine : public SerialLine {
   std::size_t Unsent() const final { return unsent_.size() - unsentHead_; }
   bool Flush(std::int64_t ms) final;
   void Ending() final;
-  void Hold() final { ++holds_; }
-  void Release() final;
   void SendHeld() final;
   void SetDtr(int level) final;
   int PollFd() const final;
+  std::array<int, 2> Descriptors() const final;
   bool InputReady() final;
   bool Resettable() const override { return false; }
   std::vector<std::string> TakeNotices() final;
@@ -125,7 +124,6 @@ class DescriptorLine : public SerialLine {
   std::string unsent_;     // wire bytes the caller has not taken, from unsentHead_ on
   std::size_t unsentHead_ = 0;
   std::size_t held_ = 0;  // the last bytes of unsent_, kept back by a hold and not tried yet
-  int holds_ = 0;         // Hold() calls not released yet
   State state_ = State::kClosed;
   Phase phase_ = Phase::kCalling;
   bool lossUntold_ = false;  // a loss neither InputReady nor CarrierLost has told of yet

@@ -12,6 +12,7 @@
 #include "platform/serial/charset_line.h"
 #include "platform/serial/connect_line.h"
 #include "platform/serial/line_choice.h"
+#include "platform/serial/line_wrapper.h"
 #include "platform/serial/stream_line.h"
 #include "platform/serial/terminal_line.h"
 
@@ -77,11 +78,11 @@ bool StandardIoCarriesCaller() {
 
 // The line when the sysop named none: the door's standard I/O, or the DOOR32.SYS handle the
 // kit hands over before the first Open. Every call goes to the line in use.
-class DefaultLine final : public SerialLine {
+class DefaultLine final : public LineWrapper {
  public:
   DefaultLine(System& system, std::unique_ptr<SerialLine> standardIo,
               std::function<bool(int)> inherited)
-      : system_(system), line_(std::move(standardIo)), inherited_(std::move(inherited)) {}
+      : LineWrapper(std::move(standardIo)), system_(system), inherited_(std::move(inherited)) {}
 
   bool AdoptHandle(int fd) override {
     if (opened_ || fd < 0) return false;
@@ -93,13 +94,13 @@ class DefaultLine final : public SerialLine {
       const std::optional<std::string> mode = system_.GetEnv("TAMARACK_HANDLE");
       switch (ParseHandleMode(mode ? std::optional<std::string_view>(*mode) : std::nullopt)) {
         case HandleMode::kRaw:
-          Use(std::make_unique<RawLine>(system_, fd, fd, kHandleName));
+          Replace(std::make_unique<RawLine>(system_, fd, fd, kHandleName));
           break;
         case HandleMode::kTelnet:
-          Use(std::make_unique<TelnetLine>(system_, fd, kHandleName));
+          Replace(std::make_unique<TelnetLine>(system_, fd, kHandleName));
           break;
         case HandleMode::kInvalid:
-          Use(std::make_unique<UnusableLine>(
+          Replace(std::make_unique<UnusableLine>(
               system_, "TAMARACK_HANDLE=" + *mode + " is not understood; use raw or telnet"));
           break;
       }
@@ -107,7 +108,8 @@ class DefaultLine final : public SerialLine {
     }
     if (handle.use == HandleCheck::Use::kTerminal) {
       using Source = TerminalLine::Source;
-      Use(std::make_unique<TerminalLine>(system_, Source{Source::Kind::kInherited, {}, fd, fd}));
+      Replace(
+          std::make_unique<TerminalLine>(system_, Source{Source::Kind::kInherited, {}, fd, fd}));
       return true;
     }
     // A handle that is not there: a board that runs the door on its standard I/O may still
@@ -120,7 +122,7 @@ class DefaultLine final : public SerialLine {
                     "the caller's line: " + name + "; the caller is taken to be on standard I/O");
       return false;
     }
-    Use(std::make_unique<UnusableLine>(
+    Replace(std::make_unique<UnusableLine>(
         system_, name + ", and standard I/O is not a terminal, a pipe or a connected socket: the "
                         "door has no line to the caller"));
     return true;
@@ -130,30 +132,6 @@ class DefaultLine final : public SerialLine {
     opened_ = true;
     line_->Open(settings);
   }
-  void Close() override { line_->Close(); }
-  bool IsOpen() const override { return line_->IsOpen(); }
-  int ReadChar() override { return line_->ReadChar(); }
-  bool CarrierLost() override { return line_->CarrierLost(); }
-  void Transmit(std::string_view bytes) override { line_->Transmit(bytes); }
-  std::size_t Unsent() const override { return line_->Unsent(); }
-  bool Flush(std::int64_t ms) override { return line_->Flush(ms); }
-  void Ending() override { line_->Ending(); }
-  void Hold() override {
-    ++holds_;
-    line_->Hold();
-  }
-  void Release() override {
-    if (holds_ == 0) return;
-    --holds_;
-    line_->Release();
-  }
-  void SendHeld() override { line_->SendHeld(); }
-  void SetDtr(int level) override { line_->SetDtr(level); }
-  bool Resettable() const override { return line_->Resettable(); }
-  CarrierEvent& Event() override { return line_->Event(); }
-  int PollFd() const override { return line_->PollFd(); }
-  bool InputReady() override { return line_->InputReady(); }
-  std::optional<std::int64_t> NextEventMs() const override { return line_->NextEventMs(); }
   std::vector<std::string> TakeNotices() override {
     std::vector<std::string> notices = std::exchange(notices_, {});
     for (std::string& notice : line_->TakeNotices()) notices.push_back(std::move(notice));
@@ -161,22 +139,9 @@ class DefaultLine final : public SerialLine {
   }
 
  private:
-  // The event goes over to the new line as it stands (a handler may be installed already), and
-  // so do the holds in force (a kit routine adopts the handle): their releases go to it.
-  void Use(std::unique_ptr<SerialLine> line) {
-    line->Event() = line_->Event();
-    for (int i = 0; i < holds_; ++i) {
-      line_->Release();
-      line->Hold();
-    }
-    line_ = std::move(line);
-  }
-
   System& system_;
-  std::unique_ptr<SerialLine> line_;
   std::function<bool(int)> inherited_;  // the process was started with the descriptor
   std::vector<std::string> notices_;
-  int holds_ = 0;  // Hold() calls not released yet
   bool opened_ = false;
 };
 

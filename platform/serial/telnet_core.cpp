@@ -128,16 +128,10 @@ std::string TelnetCore::TakeReplies() {
   return out;
 }
 
+// The caller's data as it came: CR NUL and CR LF are folded above every kind of line, with the
+// other line ends (CallerKeys).
 void TelnetCore::Data(std::string_view bytes) {
-  if (data_ == nullptr) return;
-  for (char c : bytes) {
-    if (afterCr_ && (c == '\0' || c == '\n')) {
-      afterCr_ = false;
-      continue;
-    }
-    afterCr_ = c == '\r';
-    data_->push_back(c);
-  }
+  if (data_ != nullptr) data_->append(bytes);
 }
 
 void TelnetCore::OnEvent(telnet_t*, telnet_event_t* event, void* self) {

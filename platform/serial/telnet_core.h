@@ -21,9 +21,9 @@ class TelnetCore {
   // Options already agreed are not offered again.
   void Start();
   // Wire bytes from the caller: the caller's data is appended to `data` (commands and
-  // subnegotiations taken out, CR NUL and CR LF turned into CR); answers are queued. The door
-  // agrees to no option that has subnegotiations, so every subnegotiation is ignored, and no
-  // input is ever decompressed.
+  // subnegotiations taken out, CR NUL and CR LF left to the caller's keys above the line);
+  // answers are queued. The door agrees to no option that has subnegotiations, so every
+  // subnegotiation is ignored, and no input is ever decompressed.
   void Receive(std::string_view wire, std::string& data);
   // The door's data as wire bytes (0xFF doubled), appended to `wire`.
   void Send(std::string_view data, std::string& wire);
@@ -46,7 +46,6 @@ class TelnetCore {
   std::string* data_ = nullptr;  // where received data goes during Receive
   std::string* wire_ = nullptr;  // where sent bytes go during Send (else the reply queue)
   std::string replies_;
-  bool afterCr_ = false;  // the last data byte was CR: a NUL or LF right after it is dropped
   Wire wireState_ = Wire::kData;
   std::size_t subnegotiated_ = 0;  // bytes of the subnegotiation being dropped
 };

@@ -149,7 +149,7 @@ TEST_F(Door32HandleProgram, AHandleThatIsNotThereLeavesTheCallerOnStandardIo) {
                              "; the caller is taken to be on standard I/O";
     EXPECT_EQ(door.Stderr(), "Tamarack: " + told + "\n");
     const std::string log = inst.dir.Read("marigold.log");
-    EXPECT_NE(log.find("Marigold! node 2: " + told + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Marigold! node 2 (JOEY): " + told + "\n"), std::string::npos) << log;
     std::filesystem::remove(inst.dir / "marigold.log");
     if (c.sysopTerminal) {
       // The sysop's window shows the local screen, drawn for it, never the caller's bytes.
@@ -213,7 +213,7 @@ TEST_F(Door32HandleProgram, WithNoLineAtAllTheDoorEndsWithTheReasonAndCountsNobo
                                "socket: the door has no line to the caller";
     EXPECT_EQ(door.Stderr(), "Tamarack: " + reason + "\n");
     const std::string log = inst.dir.Read("marigold.log");
-    EXPECT_NE(log.find("Marigold! node 2: " + reason + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Marigold! node 2 (JOEY): " + reason + "\n"), std::string::npos) << log;
     if (c.watched) {
       monitor.Master().Drain(100);
       EXPECT_NE(monitor.Master().Output().find(reason.substr(0, 60)), std::string::npos)

@@ -157,7 +157,7 @@ class MonitorPty {
 struct DoorLaunch {
   std::vector<std::string> args{};  // empty: the installation's MARIGOLD.CFG
   // Set (a value) or removed (nullopt) in the door's environment, after the defaults:
-  // TAMARACK_CONSOLE=none and no TAMARACK_LINE.
+  // TAMARACK_CONSOLE=none, no TAMARACK_LINE, and TAMARACK_USER=root when the test runs as root.
   std::vector<std::pair<std::string, std::optional<std::string>>> env{};
   // Blocked and raised just before exec, so that it is pending when the door starts.
   int pendingSignal = 0;
@@ -192,9 +192,12 @@ class DoorOnPty {
     } else {
       args.insert(args.end(), launch.args.begin(), launch.args.end());
     }
+    // A test run as root runs the door as root on purpose; the tests of the user it runs as
+    // set TAMARACK_USER themselves.
     std::vector<std::pair<std::string, std::optional<std::string>>> changes{
         {"TAMARACK_CONSOLE", launch.byHand ? std::nullopt : std::optional<std::string>("none")},
-        {"TAMARACK_LINE", std::nullopt}};
+        {"TAMARACK_LINE", std::nullopt},
+        {"TAMARACK_USER", geteuid() == 0 ? std::optional<std::string>("root") : std::nullopt}};
     changes.insert(changes.end(), launch.env.begin(), launch.env.end());
     // Everything the child needs is built before the fork.
     std::vector<std::string> env = Environment(changes);

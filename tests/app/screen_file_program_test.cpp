@@ -61,7 +61,7 @@ TEST(ScreenFileProgram, AUtf8ScreenReachesEveryCallerAsThePcScreenDoes) {
     EXPECT_EQ(DoorLog(pcInst).find("UTF-8"), std::string::npos);
     const std::string told = (utf8Inst.dir / "mari!.scr").string() +
                              ": UTF-8 text, shown in the PC character set (CP437)\n";
-    EXPECT_TRUE(DoorLog(utf8Inst).ends_with(told)) << DoorLog(utf8Inst);
+    EXPECT_NE(DoorLog(utf8Inst).find(told), std::string::npos) << DoorLog(utf8Inst);
   }
 }
 
@@ -74,7 +74,7 @@ TEST(ScreenFileProgram, AMissingScreenIsToldTheCallerAsEverAndNamedInTheDoorLog)
   EXPECT_EQ(caller.find(inst.dir.Path().string()), std::string::npos);
   EXPECT_NE(caller.find("\x1b[6;14f\x1b[1;37;40mJoe Caller\x1b[0m"), std::string::npos);
   const std::string told = "file to show not found: " + (inst.dir / "mari!.scr").string() + "\n";
-  EXPECT_TRUE(DoorLog(inst).ends_with(told)) << DoorLog(inst);
+  EXPECT_NE(DoorLog(inst).find(told), std::string::npos) << DoorLog(inst);
   EXPECT_EQ(inst.dir.Read("MARI!.USR"), "1\r\n\"Joe Caller\",1\r\n");
 }
 

@@ -75,7 +75,7 @@ pid_t ParentOf(pid_t pid) {
 }
 
 // Process `pid` has taken signal `sig` (it is no longer pending) and is blocked waiting for a
-// child again, within `ms`.
+// child again (itself, or its helper's answer once it is confined), within `ms`.
 bool WaitsForAChildAfter(pid_t pid, int sig, int ms) {
   const std::string proc = "/proc/" + std::to_string(pid);
   const auto start = std::chrono::steady_clock::now();
@@ -90,7 +90,7 @@ bool WaitsForAChildAfter(pid_t pid, int sig, int ms) {
     if (pending) continue;
     std::ifstream syscall(proc + "/syscall");
     long number = -1;
-    if (syscall >> number && number == SYS_wait4) return true;
+    if (syscall >> number && (number == SYS_wait4 || number == SYS_recvfrom)) return true;
   }
   return false;
 }
@@ -173,7 +173,9 @@ TEST(SysopShell, AHangupMeanwhileWaitsForTheShellThenEndsTheCall) {
   EXPECT_TRUE(WaitsForAChildAfter(door.Pid(), SIGHUP, 5000));
   const pid_t shell = AskShell(sysop);
   ASSERT_GT(shell, 0) << sysop.Output();
-  EXPECT_EQ(ParentOf(shell), door.Pid());
+  // The door's child, or the child of the helper the door forked before it was confined.
+  const pid_t parent = ParentOf(shell);
+  EXPECT_TRUE(parent == door.Pid() || ParentOf(parent) == door.Pid());
   EXPECT_FALSE(inst.DropFileWrittenBack());  // not before the shell ends
   ASSERT_TRUE(sysop.Send("exit\n"));
   EXPECT_EQ(door.Wait(), 0);

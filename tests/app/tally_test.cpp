@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -231,6 +232,30 @@ TEST(Tally, CallersPastACountLeftTooSmallAreKept) {
             std::size_t{marigold::kTallyCapacity} + 1);
 }
 
+// The bytes this process has read so far, by any read call (/proc/self/io).
+std::uint64_t BytesRead() {
+  const std::string io = tamarack::platform::ReadFileBytes("/proc/self/io");
+  return std::stoull(io.substr(io.find("rchar:") + 6));
+}
+
+TEST(Tally, ALongTallyIsReadOnlyAsFarAsItsCountLineAndCapacityNeed) {
+  // 50,000 callers, about 1 MB: a count over the capacity is refused from its line alone, and
+  // a count line left too small stops the reading one entry past the capacity.
+  const std::string listed = TallyOf(50000);
+  const struct {
+    std::string before;
+    TallyOutcome outcome;
+  } cases[] = {{listed, TallyOutcome::kOversized}, {"1" + listed.substr(5), TallyOutcome::kFull}};
+  tamarack::testing::TempDir dir;
+  for (const auto& c : cases) {
+    dir.Write("MARI!.USR", c.before);
+    const std::uint64_t start = BytesRead();
+    EXPECT_EQ(marigold::UpdateTally(dir / "MARI!.USR", "Newcomer").outcome, c.outcome);
+    EXPECT_LT(BytesRead() - start, std::uint64_t{200} << 10);
+    EXPECT_EQ(dir.Read("MARI!.USR"), c.before);
+  }
+}
+
 TEST(Tally, AHugeCallCountStopsAtTheLargestItCanHold) {
   tamarack::testing::TempDir dir;
   dir.Write("MARI!.USR", "2\r\n\"Ann\",1e30\r\n\"Bob\",9223372036854775807\r\n");
@@ -376,7 +401,7 @@ TEST(TallyLock, ALockHeldElsewhereIsWaitedForAndTriedAgain) {
   // The pauses asked for: short at first (a node holds the lock for well under a millisecond),
   // doubling to the longest.
   std::vector<std::int64_t> pauses;
-  marigold::LockWait wait;
+  tamarack::SharedFileOptions wait;
   wait.pause = [&](std::int64_t ms) {
     pauses.push_back(ms);
     if (pauses.size() == 7) lock.Release();  // the other node is done
@@ -384,8 +409,8 @@ TEST(TallyLock, ALockHeldElsewhereIsWaitedForAndTriedAgain) {
   wait.nowMs = [&] { return std::int64_t{static_cast<std::int64_t>(pauses.size())} * 100; };
   EXPECT_EQ(marigold::UpdateTally(dir / "MARI!.USR", "Ann", wait).calls, 5);
   EXPECT_EQ(pauses, (std::vector<std::int64_t>{1, 2, 4, 8, 16, 16, 16}));
-  EXPECT_EQ(marigold::kLockFirstPauseMs, 1);
-  EXPECT_EQ(marigold::kLockLongestPauseMs, 16);
+  EXPECT_EQ(tamarack::kLockFirstPauseMs, 1);
+  EXPECT_EQ(tamarack::kLockLongestPauseMs, 16);
 }
 
 TEST(TallyLock, ATallyWithOtherNamesIsRewrittenInPlaceUnderTheLock) {
@@ -395,7 +420,7 @@ TEST(TallyLock, ATallyWithOtherNamesIsRewrittenInPlaceUnderTheLock) {
   tamarack::testing::TempDir dir, other;
   dir.Write("MARI!.USR", "1\r\n\"Ann\",4\r\n");
   std::filesystem::create_hard_link(dir / "MARI!.USR", other / "MARI!.USR");
-  marigold::TallyResult prepared = marigold::PrepareTally(dir / "MARI!.USR", "Ann", {});
+  marigold::TallyUpdate prepared = marigold::PrepareTally(dir / "MARI!.USR", "Ann", {});
   EXPECT_EQ(prepared.calls, 5);
   EXPECT_EQ(other.Read("MARI!.USR"), "1\r\n\"Ann\",4\r\n");
   const int node = ::open((other / "MARI!.USR").c_str(), O_RDWR | O_CLOEXEC);
@@ -411,31 +436,43 @@ TEST(TallyLock, ATallyWithOtherNamesIsRewrittenInPlaceUnderTheLock) {
   }
 }
 
+// The descriptors of the process open on a file no name stands for any more.
+int OpenUnlinkedFiles(const std::filesystem::path& dir) {
+  int n = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    n += !ec && target.starts_with(dir.string()) && target.ends_with(" (deleted)");
+  }
+  return n;
+}
+
 TEST(TallyLock, TheReplacedFileIsKeptOpenButNotLocked) {
   tamarack::testing::TempDir dir;
   dir.Write("MARI!.USR", "1\r\n\"Ann\",4\r\n");
   // Another node opened the tally before this update renamed the new one over it.
   const int before = ::open((dir / "MARI!.USR").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(before, 0);
-  const marigold::TallyResult first = marigold::UpdateTally(dir / "MARI!.USR", "Ann");
+  marigold::TallyUpdate first = marigold::UpdateTally(dir / "MARI!.USR", "Ann");
   EXPECT_EQ(first.calls, 5);
   // The door holds the old file (its space not yet given back) while the caller is served...
-  struct stat st {};
-  ASSERT_EQ(::fstat(first.replaced.Get(), &st), 0);
-  EXPECT_EQ(st.st_nlink, 0u);
+  EXPECT_EQ(OpenUnlinkedFiles(dir.Path()), 2);  // the door's and the other node's
   // ...but not its lock: the other node takes it at once, and then counts on the new file.
   EXPECT_EQ(::flock(before, LOCK_EX | LOCK_NB), 0);
   ::close(before);
   EXPECT_EQ(marigold::UpdateTally(dir / "MARI!.USR", "Ann").calls, 6);
+  // Closed, the update gives it back.
+  first.Close();
+  EXPECT_EQ(OpenUnlinkedFiles(dir.Path()), 0);
 }
 
-TEST(TallyLock, APreparedCountTakesItsPlaceOnCommitOrWhenDropped) {
+TEST(TallyLock, APreparedCountTakesItsPlaceOnlyOnCommit) {
   tamarack::testing::TempDir dir;
   const auto tally = dir / "MARI!.USR";
   dir.Write("MARI!.USR", "1\r\n\"Ann\",4\r\n");
   // Prepared: the count is known and the new tally written beside the old one, under the lock.
   {
-    marigold::TallyResult prepared = marigold::PrepareTally(tally, "Ann", {});
+    marigold::TallyUpdate prepared = marigold::PrepareTally(tally, "Ann", {});
     EXPECT_EQ(prepared.calls, 5);
     EXPECT_EQ(dir.Read("MARI!.USR"), "1\r\n\"Ann\",4\r\n");
     EXPECT_EQ(dir.Read("MARI!.USR.tmp"), "1\r\n\"Ann\",5\r\n");
@@ -445,11 +482,14 @@ TEST(TallyLock, APreparedCountTakesItsPlaceOnCommitOrWhenDropped) {
     prepared.Commit();
     EXPECT_EQ(dir.Read("MARI!.USR"), "1\r\n\"Ann\",5\r\n");
   }
-  // Dropped without Commit (the door ending early): it is put in place all the same.
-  { const marigold::TallyResult dropped = marigold::PrepareTally(tally, "Ann", {}); }
-  EXPECT_EQ(dir.Read("MARI!.USR"), "1\r\n\"Ann\",6\r\n");
+  // Dropped without Commit (a failure before the rename): the old tally stays, the new one is
+  // gone and the lock is free.
+  { const marigold::TallyUpdate dropped = marigold::PrepareTally(tally, "Ann", {}); }
+  EXPECT_EQ(dir.Read("MARI!.USR"), "1\r\n\"Ann\",5\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "MARI!.USR.tmp"));
+  EXPECT_EQ(marigold::UpdateTally(tally, "Ann").calls, 6);
   // A rename that fails leaves the old tally and lets the lock go.
-  marigold::TallyResult failing = marigold::PrepareTally(tally, "Ann", {});
+  marigold::TallyUpdate failing = marigold::PrepareTally(tally, "Ann", {});
   std::filesystem::remove(dir / "MARI!.USR.tmp");
   EXPECT_THROW(failing.Commit(), AppFailure);
   EXPECT_EQ(dir.Read("MARI!.USR"), "1\r\n\"Ann\",6\r\n");
@@ -544,7 +584,7 @@ TEST(Tally, ALinkedTallyIsUpdatedAtItsTargetWithItsPermissions) {
   // The lock that counts is the target's: a node holding it there holds off the others.
   HeldLock lock(shared / "MARI!.USR");
   std::int64_t now = 0;
-  marigold::LockWait wait;
+  tamarack::SharedFileOptions wait;
   wait.pause = [&](std::int64_t) { now += 100; };
   wait.nowMs = [&] { return now; };
   wait.patienceMs = 1000;

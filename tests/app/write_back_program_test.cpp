@@ -44,7 +44,8 @@ DoorLaunch LaunchAs(const Installation& inst, const fs::path& dropFile, uid_t ui
                                    "--regid=" + std::to_string(uid), "--clear-groups", "--",
                                    DoorProgram().string()};
   args.insert(args.end(), door.begin(), door.end());
-  return DoorLaunch{.args = args, .program = kSetpriv};
+  // Started as that user already, as a board running as it starts the door: nothing to become.
+  return DoorLaunch{.args = args, .env = {{"TAMARACK_USER", std::nullopt}}, .program = kSetpriv};
 }
 
 // One ordinary call: the screen, Enter, the ending. The exit code, or -1.
@@ -55,9 +56,12 @@ int OrdinaryCall(const TempDir& dir, const DoorLaunch& launch) {
   return door.Wait(20000);
 }
 
+// The names in `dir`, leaving out the door log (a sanitizer build notes its sandbox there).
 std::vector<std::string> Entries(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename() != "marigold.log") names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

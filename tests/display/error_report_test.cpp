@@ -34,7 +34,11 @@ TEST(ErrorLogLine, NumberFields) {
       {-7, 22223, "Tamarack: ERROR # -7  in Line 22223  ON 03-15-1994 AT 12:00:00\r\n"},
   };
   for (const LineCase& c : cases) {
-    EXPECT_EQ(ErrorLogLine(c.errNum, c.location, "03-15-1994", "12:00:00"), c.line);
+    EXPECT_EQ(ErrorLogLine({.errNum = c.errNum,
+                            .errorLocation = c.location,
+                            .date = "03-15-1994",
+                            .time = "12:00:00"}),
+              c.line);
   }
 }
 

@@ -290,7 +290,7 @@ TEST(BuildColouredText, AgreesWithTheRuleAsWrittenOnRandomTexts) {
     for (int i = length(random); i > 0; --i) text += alphabet[pick(random)];
     const int fg = colour(random), bg = background(random), blink = coin(random);
     const ColouredText expected = LiteralRule(text, fg, bg, blink);
-    const ColouredText actual = BuildColouredText(text, fg, bg, blink, -1, false);
+    const ColouredText actual = BuildColouredText(text, {.fg = fg, .bg = bg, .blink = blink != 0});
     ASSERT_EQ(actual.coloured, expected.coloured) << "text \"" << text << "\" fg " << fg;
     ASSERT_EQ(actual.plain, expected.plain) << "text \"" << text << "\"";
   }

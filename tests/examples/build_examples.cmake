@@ -15,7 +15,7 @@ run(${CMAKE_COMMAND} -G ${GENERATOR} -S ${SOURCE_DIR}/examples -B ${WORK}/build
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=${BUILD_TYPE} "-DCMAKE_CXX_FLAGS=${FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}" -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK}/build)
-foreach(f hello questionnaire bulletin BULLET1.TXT BULLET2.TXT BULLET3.TXT)
+foreach(f hello questionnaire bulletin guess BULLET1.TXT BULLET2.TXT BULLET3.TXT)
   if(NOT EXISTS ${WORK}/build/${f})
     message(FATAL_ERROR "the examples' build made no ${f}")
   endif()

@@ -66,6 +66,19 @@ TEST(ExampleDoor, HelloGreetsTheCallerByNameInColourAndSaysFarewell) {
   EXPECT_NE(farewell.find("The Board"), npos) << farewell;
   EXPECT_TRUE(d.DropFileWrittenBack());
   EXPECT_TRUE(door.SettingsAsBefore());
+  // The door log beside the configuration: the kit's start and end, the door's own line.
+  // (A suite run as root, or a sanitizer build, adds the kit's line on that: left out here.)
+  std::vector<std::string> log;
+  for (const std::string& line : SplitTextLines(d.dir.Read("hello.log"))) {
+    if (line.find("running as root") == npos && line.find("sandbox: ") == npos) {
+      log.push_back(line);
+    }
+  }
+  ASSERT_EQ(log.size(), 3u) << d.dir.Read("hello.log");
+  EXPECT_NE(log[0].find(" Hello node 1 (Joe Caller): start: drop file "), npos) << log[0];
+  EXPECT_NE(log[1].find(" Hello node 1 (Joe Caller): greeted Joe with 45 minutes left"), npos)
+      << log[1];
+  EXPECT_NE(log[2].find(" Hello node 1 (Joe Caller): end: exit code 0 after 0:0"), npos) << log[2];
 }
 
 // A DOOR32.SYS caller on standard I/O (comm type 0, no handle) is greeted by the name's first
@@ -163,6 +176,35 @@ TEST(ExampleDoor, BulletinShowsItsMenuPagesALongBulletinAndQuitsOnQ) {
   EXPECT_EQ(door.Output().find("Thank you for using", from), npos);
   EXPECT_TRUE(d.DropFileWrittenBack());
   EXPECT_TRUE(door.SettingsAsBefore());
+}
+
+TEST(ExampleDoor, GuessRunsItsMenuTheFieldAndTheHotKey) {
+  DoorDir d;
+  DoorOnPty door(d.dir, d.Launch("guess"));
+  ASSERT_TRUE(door.Started());
+  PtyMaster& caller = door.Caller();
+  ASSERT_TRUE(door.WaitFor(") Quit")) << door.Output();
+  // The bar on the first item: Down, Up, Enter plays.
+  std::size_t from = door.Output().size();
+  ASSERT_TRUE(door.Send("\x1b[B\x1b[A\r"));
+  ASSERT_TRUE(caller.WaitForAfter(from, "Your guess (1-100): ")) << door.Output().substr(from);
+  // 500 does not fit in the field's range: the bell; then 50 gets an answer.
+  from = door.Output().size();
+  ASSERT_TRUE(door.Send("500\r"));
+  ASSERT_TRUE(caller.WaitForAfter(from, "\a")) << door.Output().substr(from);
+  from = door.Output().size();
+  ASSERT_TRUE(door.Send("\b\r"));
+  ASSERT_TRUE(caller.WaitForAfter(from, "...") || caller.WaitForAfter(from, "Right"))
+      << door.Output().substr(from);
+  // Esc leaves the game; N at the hot key ends the door with its farewell.
+  from = door.Output().size();
+  ASSERT_TRUE(door.Send("\x1b"));
+  ASSERT_TRUE(caller.WaitForAfter(from, "Play again (Y/N)? ")) << door.Output().substr(from);
+  d.ForgetDropFile();
+  ASSERT_TRUE(door.Send("x"));
+  ASSERT_TRUE(door.Send("n"));
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(d.DropFileWrittenBack());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 # The example doors (examples/): a setup test installs the kit and builds them against the
 # installed package, then examples_tests starts each one for a remote caller on a
-# pseudo-terminal. Like the install tests they build again: ctest -L examples (or -LE).
+# pseudo-terminal; the kit's own programs are built against the same installed package. Like
+# the install tests they build again: ctest -L examples (or -LE).
 if(TAMARACK_INSTALL)
   set(tamarack_examples_work ${CMAKE_CURRENT_BINARY_DIR}/examples-check)
   set(tamarack_examples_flags "")
@@ -16,6 +17,16 @@ if(TAMARACK_INSTALL)
                    -P ${CMAKE_CURRENT_LIST_DIR}/build_examples.cmake)
   set_tests_properties(examples.build_against_installed_kit PROPERTIES
                        FIXTURES_SETUP tamarack_examples LABELS examples TIMEOUT 300)
+
+  # Marigold! and the drop-file checker built the same way, from copies of their folders alone.
+  add_test(NAME programs.build_against_installed_kit
+           COMMAND ${CMAKE_COMMAND} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/programs-check
+                   -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPREFIX=${tamarack_examples_work}/prefix
+                   -DGENERATOR=${CMAKE_GENERATOR} -DCXX=${CMAKE_CXX_COMPILER}
+                   -DBUILD_TYPE=${CMAKE_BUILD_TYPE} "-DFLAGS=${tamarack_examples_flags}"
+                   -P ${CMAKE_CURRENT_LIST_DIR}/build_programs.cmake)
+  set_tests_properties(programs.build_against_installed_kit PROPERTIES
+                       FIXTURES_REQUIRED tamarack_examples LABELS examples TIMEOUT 300)
 
   add_executable(examples_tests ${CMAKE_CURRENT_LIST_DIR}/examples_test.cpp)
   target_compile_definitions(examples_tests PRIVATE

@@ -277,7 +277,7 @@ TEST(HeldOutput, NoWaitFindsOutputHeldAndTheCallerGetsTheSameBytes) {
     const int code = RunDoor(call.door, [](Door& d) {
       PrintHello(d);
       PressEnter(d);
-      GetKey(d, {.maxLength = 20, .prompt = "Your name? "});
+      GetKey(d, {.prompt = "Your name? ", .maxLength = 20});
       PressEnterOrExit(d);
       ShowFile(d, "TEXT.TXT", {.pauseAtEnd = true});
       WaitSeconds(d, 1);

@@ -95,7 +95,8 @@ Outcome Show(const Case& c, std::size_t chunkBytes) {
   f.dir.Write("SHOW.TXT", c.file);
   for (char a : c.answers) f.line.Receive(std::string(1, a), 1000);
   std::string name = "SHOW.TXT";
-  tamarack::ShowFileInChunks(f.door, name, 0, c.mode, chunkBytes);
+  tamarack::ShowFileInChunks(f.door, name, {.mode = tamarack::ShowFileOptions::Mode(c.mode)},
+                             chunkBytes);
   return {f.line.sent,
           f.screen.Cells(),
           f.screen.CursorRow(),
@@ -143,7 +144,7 @@ TEST(ShowFileInChunks, ALongCursorControlFileGoesOutChunkByChunk) {
     f.dir.Write("SHOW.TXT", c.file);
     f.line.sent.clear();
     std::string name = "SHOW.TXT";
-    tamarack::ShowFileInChunks(f.door, name, 0, 0, chunk);
+    tamarack::ShowFileInChunks(f.door, name, {.mode = tamarack::ShowFileOptions::Mode(0)}, chunk);
     EXPECT_TRUE(f.line.sent.ends_with(WholeFileBytes(c)));
     EXPECT_EQ(f.door.record.cursorRow, 23);
   }
@@ -157,7 +158,7 @@ TEST(ShowFileInChunks, AFileLargerThanTheBoundIsReportedAtTheReading) {
   std::filesystem::resize_file(f.dir / "HUGE.TXT", tp::kMaxReadBytes + 1);  // sparse
   const int code = f.Run([](tamarack::Door& d) {
     std::string name = "HUGE.TXT";
-    tamarack::ShowFileInChunks(d, name, 0, 0, 16);
+    tamarack::ShowFileInChunks(d, name, {.mode = tamarack::ShowFileOptions::Mode(0)}, 16);
   });
   EXPECT_EQ(code, 0);
   const std::string log = f.dir.Read("TAMRAK.ERR");

@@ -72,7 +72,8 @@ Outcome Show(std::string_view file, int mode, std::size_t chunkBytes) {
   Caller f;
   f.dir.Write("SHOW.SCR", file);
   std::string name = "show.scr";
-  tamarack::ShowFileInChunks(f.door, name, 0, mode, chunkBytes);
+  tamarack::ShowFileInChunks(f.door, name, {.mode = tamarack::ShowFileOptions::Mode(mode)},
+                             chunkBytes);
   return {f.line.sent, f.screen.Cells(), f.door.record.cursorRow, f.door.record.cursorCol};
 }
 
@@ -187,10 +188,10 @@ TEST(ShowFileUtf8, TheSysopIsToldOfAConversionOnce) {
       Caller f;
       f.dir.Write("Mari!.Scr", c.file);
       std::string name = "mari!.scr";
-      tamarack::ShowFileInChunks(f.door, name, 0, 0, chunk);
+      tamarack::ShowFileInChunks(f.door, name, {.mode = tamarack::ShowFileOptions::Mode(0)}, chunk);
       const std::string path = (f.dir.Path() / "Mari!.Scr").lexically_normal().string();
       const std::string line = c.told.empty() ? "" : "Marigold! node ?: " + path + c.told;
-      EXPECT_EQ(f.system.systemLog, line);
+      EXPECT_EQ(f.system.systemLog, "");  // a note, not a failure: the door log only
       const bool logged = std::filesystem::exists(f.dir / "TAMRAK.LOG");
       EXPECT_EQ(logged ? f.dir.Read("TAMRAK.LOG").substr(20) : "", line);  // after the time
       EXPECT_EQ(f.line.sent.find("UTF-8"), std::string::npos);

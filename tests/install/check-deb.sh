@@ -37,7 +37,7 @@ for deb in "$dir"/*.deb; do
 done
 # A libtamarack-dev door links what the kit calls, and libtelnet.a calls zlib.
 depends=$(dpkg-deb -f "$dir"/libtamarack-dev_*.deb Depends)
-for dev in libncurses-dev libtelnet-dev zlib1g-dev pkg-config; do
+for dev in libncurses-dev libtelnet-dev libfmt-dev zlib1g-dev pkg-config; do
   grep -q "$dev" <<<"$depends" || { echo "libtamarack-dev does not depend on $dev: $depends"; status=1; }
 done
 # The programs' shared libraries are named in the package's dependencies; programs linked
@@ -49,9 +49,9 @@ dpkg-deb -x "$dir"/marigold-dbgsym_*.deb "$unpacked"
 for program in marigold tamarack-dropfile; do
   needed=$(readelf -d "$unpacked/usr/bin/$program" | grep -c '(NEEDED)' || true)
   if [ "$needed" = 0 ]; then
-    want=(libc6) unwanted=(libncursesw6 libtelnet2 libstdc++6)
+    want=(libc6) unwanted=(libncursesw6 libtelnet2 libseccomp2 libstdc++6)
   else
-    want=(libncursesw6 libtelnet2) unwanted=()
+    want=(libncursesw6 libtelnet2 libseccomp2) unwanted=()
   fi
   for lib in "${want[@]}"; do
     grep -q "$lib" <<<"$depends" || { echo "marigold ($program) does not depend on $lib: $depends"; status=1; }

@@ -29,3 +29,14 @@ add_test(NAME package.lintian
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/lintian.sh ${CMAKE_CURRENT_BINARY_DIR}/deb-check)
 set_tests_properties(package.lintian PROPERTIES LABELS package TIMEOUT 300 SKIP_RETURN_CODE 77
                      FIXTURES_REQUIRED tamarack_debs)
+
+# The docs' code: every C++ block of docs/kit.md and the README built against the installed kit,
+# and the door project they show built with its tests run (tests/install/doc_blocks.cmake).
+if(TAMARACK_INSTALL)
+  add_test(NAME install.docs_code_blocks
+           COMMAND ${CMAKE_COMMAND} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/docs-check
+                   "-DDOCS=docs/kit.md;README.md" -DCTEST=${CMAKE_CTEST_COMMAND}
+                   ${tamarack_check_args} -P ${CMAKE_CURRENT_LIST_DIR}/doc_blocks.cmake)
+  set_tests_properties(install.docs_code_blocks PROPERTIES LABELS install TIMEOUT 300
+                       SKIP_REGULAR_EXPRESSION "doc blocks skipped:")
+endif()

@@ -154,17 +154,20 @@ TEST(ParseCharset, TheSetting) {
     std::optional<std::string> value;
     Charset charset;
     bool problem;
+    bool detect = false;
   };
   for (const Case& c :
        {Case{std::nullopt, Charset::kCp437, false}, Case{"", Charset::kCp437, false},
         Case{"cp437", Charset::kCp437, false}, Case{"CP437", Charset::kCp437, false},
         Case{"utf-8", Charset::kUtf8, false}, Case{"UTF-8", Charset::kUtf8, false},
         Case{"utf8", Charset::kUtf8, false}, Case{"latin1", Charset::kCp437, true},
-        Case{"auto", Charset::kCp437, true}}) {
+        Case{"auto", Charset::kCp437, false, true}, Case{"AUTO", Charset::kCp437, false, true},
+        Case{"autodetect", Charset::kCp437, true}}) {
     std::string problem;
     EXPECT_EQ(tamarack::platform::ParseCharset(c.value, problem), c.charset)
         << c.value.value_or("-");
     EXPECT_EQ(!problem.empty(), c.problem) << c.value.value_or("-");
+    EXPECT_EQ(tamarack::platform::AsksDetection(c.value), c.detect) << c.value.value_or("-");
   }
 }
 
@@ -329,8 +332,8 @@ TEST(CharsetLine, AnUnknownSettingIsToldOnceAtTheFirstOpen) {
   line->Close();
   line->Open({});
   EXPECT_EQ(system.errors,
-            "Tamarack: the caller's line: TAMARACK_CHARSET=latin1 is not understood; use cp437 or "
-            "utf-8. The caller gets the PC bytes (cp437)\n");
+            "Tamarack: the caller's line: TAMARACK_CHARSET=latin1 is not understood; use cp437, "
+            "utf-8 or auto. The caller gets the PC bytes (cp437)\n");
   line->Transmit("\xCD");
   auto* charset = dynamic_cast<CharsetLine*>(line.get());
   ASSERT_NE(charset, nullptr);

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "platform/serial/charset_line.h"
+#include "platform/serial/line_wrapper.h"
 #include "platform/serial/stream_line.h"
 #include "platform/signals.h"
+#include "tamarack/platform/fake/fake_clock.h"
 #include "tamarack/platform/fake/fake_system.h"
+#include "tamarack/platform/fake/recording_line.h"
 #include "tests/serial/line_fixtures.h"
 
 namespace {
@@ -22,6 +25,7 @@ namespace {
 using namespace std::string_view_literals;
 namespace signals = tamarack::platform::signals;
 using tamarack::platform::FakeSystem;
+using tamarack::platform::RecordingLine;
 using tamarack::platform::SerialLine;
 using tamarack::testing::Fd;
 
@@ -267,6 +271,47 @@ TEST(HeldLine, ACallerWhoLeftDuringHeldOutputIsFoundAtTheWrite) {
   EXPECT_TRUE(line.CarrierLost());
   EXPECT_EQ(line.Unsent(), 0u);
   line.Close();
+}
+
+// A wrapper that takes up another line inside a hold (the default line taking up the
+// DOOR32.SYS handle in a kit routine): the line it leaves sends what it held, the new one holds
+// as many times, until the last release; the kit's handler goes over with the event.
+TEST(HeldLine, AWrapperHandsItsHoldsAndEventToTheLineItTakesUp) {
+  class Switching final : public tamarack::platform::LineWrapper {
+   public:
+    explicit Switching(std::unique_ptr<SerialLine> line) : LineWrapper(std::move(line)) {}
+    void Switch(std::unique_ptr<SerialLine> line) { Replace(std::move(line)); }
+  };
+  FakeSystem system;
+  tamarack::testing::Pair pair = PacketPair();
+  tamarack::platform::FakeClock clock;
+  auto second = std::make_unique<RecordingLine>(clock);
+  RecordingLine& taken = *second;
+  const int fd = pair.a.get();
+  Switching line(std::make_unique<tamarack::platform::RawLine>(system, fd, fd, "test"));
+  line.Open({});
+  taken.Open({});
+  line.Event().Install([] {});
+  line.Event().Enable();
+  line.Hold();
+  line.Hold();
+  line.Transmit("before");
+  EXPECT_EQ(Writes(pair.b.get()), std::vector<std::string>{});
+  line.Switch(std::move(second));
+  EXPECT_EQ(Writes(pair.b.get()), std::vector<std::string>{"before"});
+  EXPECT_TRUE(taken.Event().Handled());
+  line.Transmit("after");
+  line.Release();
+  EXPECT_EQ(taken.sent, "");
+  line.Release();
+  EXPECT_EQ(taken.sent, "after");
+  EXPECT_EQ(taken.holds, 2);
+  line.Release();  // one too many: nothing
+  line.Hold();
+  line.Transmit("held again");
+  EXPECT_EQ(taken.sent, "after");
+  line.Release();
+  EXPECT_EQ(taken.sent, "afterheld again");
 }
 
 }  // namespace

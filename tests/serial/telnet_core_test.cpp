@@ -29,9 +29,10 @@ const ReceiveCase kReceive[] = {
      "a\xFF"
      "b"sv,
      ""sv},
-    {"CR NUL is CR", "\r\0x"sv, "\rx"sv, ""sv},
-    {"CR LF is CR", "\r\nx"sv, "\rx"sv, ""sv},
-    {"CR CR LF", "\r\r\n"sv, "\r\r"sv, ""sv},
+    // Line ends are data here: the caller's keys above every line fold them (CallerKeys).
+    {"CR NUL as it came", "\r\0x"sv, "\r\0x"sv, ""sv},
+    {"CR LF as it came", "\r\nx"sv, "\r\nx"sv, ""sv},
+    {"CR CR LF", "\r\r\n"sv, "\r\r\n"sv, ""sv},
     {"lone LF and NUL stay", "\n\0"sv, "\n\0"sv, ""sv},
     {"CR then data", "\ra"sv, "\ra"sv, ""sv},
     {"commands taken out",

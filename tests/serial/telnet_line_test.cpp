@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <libtelnet.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/serial/charset_line.h"
 #include "platform/serial/stream_line.h"
 #include "tamarack/platform/fake/fake_system.h"
 #include "tests/serial/line_fixtures.h"
@@ -13,6 +15,8 @@
 namespace {
 
 using namespace std::string_view_literals;
+using tamarack::platform::Charset;
+using tamarack::platform::CharsetLine;
 using tamarack::platform::FakeSystem;
 using tamarack::platform::TelnetLine;
 using tamarack::testing::Fd;
@@ -105,7 +109,10 @@ TEST(TelnetLine, NegotiatesAndCarriesEveryByteBothWays) {
     SCOPED_TRACE(kind.name);
     Pair p = kind.make();
     FakeSystem system;
-    TelnetLine line(system, p.a.get(), "test");
+    auto telnet = std::make_unique<TelnetLine>(system, p.a.get(), "test");
+    TelnetLine& line = *telnet;
+    // The kit reads it as every caller's line, with the caller's conventions on top.
+    CharsetLine read(system, std::move(telnet), Charset::kCp437);
     TelnetCaller caller(p.b.get());
     line.Open({});
     ASSERT_TRUE(caller.PumpUntil([&] { return caller.events.size() >= kAgreed.size(); }));
@@ -115,8 +122,8 @@ TEST(TelnetLine, NegotiatesAndCarriesEveryByteBothWays) {
     // the data, with one CR for each end of line.
     caller.WindowSize(80, 24);
     caller.Send("hi\xFFthere\r\0x\r\ny!"sv);
-    EXPECT_EQ(tamarack::testing::ReadLine(line, 13), "hi\xFFthere\rx\ry!");
-    EXPECT_EQ(line.ReadChar(), 0);
+    EXPECT_EQ(tamarack::testing::ReadLine(read, 13), "hi\xFFthere\rx\ry!");
+    EXPECT_EQ(read.ReadChar(), 0);
 
     line.Transmit(all);
     ASSERT_TRUE(caller.PumpUntil([&] { return caller.data.size() >= all.size(); }));

@@ -197,6 +197,12 @@ TEST(DropFileChecker, StartsWithAVerdict) {
        door32 + "2700" + door32Rest,
        {{"TAMARACK_HANDLE", "telnet"}},
        ok + "the DOOR32.SYS handle 7 (telnet), when the board hands it over, remote call"},
+      // Comm type 1 (serial): 1 to 4 are COM port numbers, which start-up hands no line.
+      {"a COM port number, not a handle",
+       "DOOR32.SYS",
+       "1\r\n2" + door32.substr(4) + "2700" + door32Rest,
+       {},
+       ok + "standard I/O, remote call"},
       {"a named line wins",
        "DOOR32.SYS",
        door32 + "2700" + door32Rest,

@@ -12,19 +12,15 @@
 #include <type_traits>
 #include <variant>
 
-#include "kit/dropfiles/dispatch.h"
-#include "kit/dropfiles/formats.h"
-#include "platform/serial/line_choice.h"
 #include "tamarack/base/call_record_fields.h"
 #include "tamarack/base/command_line.h"
+#include "tamarack/base/drop_file_type.h"
 #include "tamarack/base/failure.h"
-#include "tamarack/base/locations.h"
-#include "tamarack/base/timekeeping.h"
 #include "tamarack/base/values.h"
 #include "tamarack/base/version.h"
+#include "tamarack/core/door_exit.h"
 #include "tamarack/core/door_start.h"
 #include "tamarack/display/error_report.h"
-#include "tamarack/display/status_bar.h"
 
 namespace tamarack::checker {
 namespace {
@@ -102,24 +98,14 @@ std::string ValueText(const CallRecord& r, const CallRecordField& f) {
       f.member);
 }
 
-// Start-up from the configuration file to the decision whether the call is local.
-DropFileDispatch ReadAsStartUpDoes(Door& door) {
-  LocationScope scope(door.kit.location, loc::kDoorStart);
-  const DropFileDispatch result = ReadConfigurationAndDropFile(door, scope);
-  if (result == DropFileDispatch::kRead) DeriveFirstNameAndLocalMode(door);
-  return result;
-}
-
-// The same read into a record of markers; nothing when it does not get through.
-std::optional<CallRecord> ProbeRead(Door& door) {
+// The same reading into a record of markers, for the same argument words; nothing when it
+// does not get through.
+std::optional<CallRecord> ProbeRead(Door& door, std::span<const std::string> words) {
   Door probe(door.io);
-  probe.kit.commandLine = door.kit.commandLine;
-  probe.kit.configPath = door.kit.configPath;
-  probe.kit.dropFileArgument = door.kit.dropFileArgument;
+  TakeCommandLine(probe, words);
   probe.record = MarkedRecord();
   try {
-    LocationScope scope(probe.kit.location, loc::kDoorStart);
-    if (ReadConfigurationAndDropFile(probe, scope) != DropFileDispatch::kRead) return std::nullopt;
+    if (ReadCallFiles(probe) != DropFileDispatch::kRead) return std::nullopt;
   } catch (...) {
     return std::nullopt;
   }
@@ -183,61 +169,10 @@ int ReportDoorEnd(const Door& door, std::ostream& err) {
   return 1;
 }
 
-// The caller's line as the door would take it, or what is wrong with its settings.
-struct LineVerdict {
-  std::string line;
-  std::string problem;
-};
-
-LineVerdict LineAsTheDoorTakesIt(Door& door) {
-  using platform::LineKind;
-  const CallRecord& r = door.record;
-  const std::optional<platform::NamedLine> named = door.io.system.LineSetting();
-  if (named && !Trim(named->value).empty()) {
-    const platform::LineChoice choice = platform::ParseLineChoice(named->value, named->origin);
-    const std::string fd = std::to_string(choice.inFd);
-    switch (choice.kind) {
-      case LineKind::kStdio:
-        return {"standard I/O", {}};
-      case LineKind::kCom:
-        return {"COM" + std::to_string(r.comPort) + " of the drop file", {}};
-      case LineKind::kDevice:
-        return {"the terminal " + choice.path, {}};
-      case LineKind::kRaw:
-        return {"descriptor " + fd + " (raw)", {}};
-      case LineKind::kTelnet:
-        return {"descriptor " + fd + " (telnet)", {}};
-      case LineKind::kTcp:
-      case LineKind::kTelnetTcp:
-        return {"a connection to " + choice.host + ":" + std::to_string(choice.port) +
-                    (choice.kind == LineKind::kTcp ? " (raw)" : " (telnet)"),
-                {}};
-      case LineKind::kUnix:
-        return {"a connection to " + choice.path, {}};
-      case LineKind::kInvalid:
-        return {named->origin + "=" + named->value, choice.problem};
-    }
-  }
-  if (r.dropFileType == static_cast<Int>(DropFileType::kDoor32Sys) && r.door32Handle > 0) {
-    const platform::HandleMode mode =
-        platform::ParseHandleMode(door.io.system.GetEnv("TAMARACK_HANDLE"));
-    if (mode == platform::HandleMode::kInvalid) {
-      return {"the DOOR32.SYS handle " + std::to_string(r.door32Handle),
-              "TAMARACK_HANDLE is neither raw nor telnet"};
-    }
-    return {"the DOOR32.SYS handle " + std::to_string(r.door32Handle) +
-                (mode == platform::HandleMode::kTelnet ? " (telnet)" : " (raw)") +
-                ", when the board hands it over",
-            {}};
-  }
-  return {"standard I/O", {}};
-}
-
 // The line `show` and `rewrite` start with: what the door would make of this call.
 std::string Verdict(Door& door) {
   const CallRecord& r = door.record;
-  const DropFileFormat* format = FormatOf(r.dropFileType);
-  const LineVerdict line = LineAsTheDoorTakesIt(door);
+  const CallerLineChoice line = DescribeCallerLine(door);
   std::vector<std::string> wrong;
   if (Trim(r.userName).empty()) wrong.push_back("no caller name");
   if (r.minutesLeft < 2) wrong.push_back("under 2 minutes left: the door would end at once");
@@ -250,10 +185,9 @@ std::string Verdict(Door& door) {
   }
   if (!line.problem.empty()) wrong.push_back(line.problem);
   std::string text = wrong.empty() ? "ok: " : "WRONG: ";
-  text += std::string(format != nullptr ? format->name : "?") + ", caller \"" +
-          Escaped(r.userName) + "\", " + std::to_string(r.minutesLeft) +
-          " minutes left, line: " + line.line + ", " + (r.localMode != 0 ? "local" : "remote") +
-          " call";
+  text += std::string(DropFileTypeName(r.dropFileType)) + ", caller \"" + Escaped(r.userName) +
+          "\", " + std::to_string(r.minutesLeft) + " minutes left, line: " + line.line + ", " +
+          (r.localMode != 0 ? "local" : "remote") + " call";
   for (std::size_t i = 0; i < wrong.size(); ++i) text += (i == 0 ? ": " : "; ") + wrong[i];
   return text;
 }
@@ -291,8 +225,8 @@ int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& o
   }
   const bool rewrite = args[0] == "rewrite";
   // The door's command line, read as start-up reads it.
-  const CommandLineParts command =
-      TakeCommandLine(door, std::span<const std::string>(args).subspan(1));
+  const std::span<const std::string> words = std::span<const std::string>(args).subspan(1);
+  const CommandLineParts command = TakeCommandLine(door, words);
   if (command.local) {
     err << "tamarack-dropfile: the door's command line would have the word \"LOCAL\" (here: "
         << Escaped(command.text)
@@ -306,7 +240,7 @@ int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& o
   SetFieldsEveryRunSets(door);
   const CallRecord before = door.record;
   try {
-    if (ReadAsStartUpDoes(door) == DropFileDispatch::kUnrecognised) {
+    if (ReadCallFiles(door) == DropFileDispatch::kUnrecognised) {
       err << "tamarack-dropfile: drop file " << Escaped(door.record.dropFilePath)
           << " not recognised. The door says:\n";
       for (std::string_view text : kUnrecognisedDropFileMessage) err << text << "\n";
@@ -318,17 +252,15 @@ int RunChecker(Door& door, const std::vector<std::string>& args, std::ostream& o
     return ReportFailure(door, std::current_exception(), err);
   }
   out << Verdict(door) << '\n';
-  PrintFields(before, door.record, ProbeRead(door), out);
+  PrintFields(before, door.record, ProbeRead(door, words), out);
   out.flush();
   if (!rewrite) return 0;
 
-  // As the door after a run that changed nothing: the time accounting once, the application's
-  // ANSI forcing, then the writer for the type.
+  // As the door after a run that changed nothing: ANSI forced on as the door does after
+  // start-up, then the drop file written back as DoorExit writes it.
   try {
-    StatusBar(door);
-    door.record.ansiOn = -1;
-    door.record.ansiCapable = -1;
-    switch (WriteDropFile(door)) {
+    ForceAnsi(door);
+    switch (WriteDropFileBack(door)) {
       case DropFileWrite::kWritten:
         return 0;
       case DropFileWrite::kNone:

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ struct LocalOutput {
   platform::AnsiConsole& console;
 };
 
+// Which door-log lines the system log gets a copy of (Log).
+enum class SystemLogCopy { kNone, kFailures, kEvery };
+
 // The kit's running state beside the call record.
 struct KitState {
   int location = 0;               // location code in force (for failure reports)
@@ -58,6 +62,9 @@ struct KitState {
   std::string configPath;         // door configuration file named on the command line
   std::string configSpelling;     // the same path as the sysop wrote it (the door log's place)
   std::string logName = "TAMRAK.LOG";  // the door log's file name (Log, DoorLogPath)
+  SystemLogCopy logToSystem = SystemLogCopy::kFailures;  // door-log lines copied to the system log
+  std::optional<std::int64_t> startedMs;  // clock ms at DoorStart's end (the end line's time)
+  std::string startLine;                  // the door log's start line, until it is written
   bool localRun = false;          // "LOCAL" was a word of the command line
   std::string dropFileArgument;   // the drop file named on the command line (wins over line 1)
   std::string dropFileSpelling;   // the drop file's path as the sysop wrote it, expanded

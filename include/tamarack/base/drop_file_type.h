@@ -1,4 +1,5 @@
-// The drop-file type codes the call record's dropFileType holds, and which of them are PCBoard's.
+// The drop-file type codes the call record's dropFileType holds, which of them are PCBoard's,
+// and what reading and writing a drop file come to.
 // What each format is and how it is read and written is in kit/dropfiles/formats.h.
 #pragma once
 
@@ -26,6 +27,14 @@ enum class DropFileType : Int {
 constexpr Int ToInt(DropFileType type) {
   return static_cast<Int>(type);
 }
+
+// What start-up's reading of the configuration and drop file came to: read, or a drop file
+// whose name selects no reader.
+enum class DropFileDispatch { kRead, kUnrecognised };
+
+// What writing the drop file back came to; kNone: the format is never written back (CHAIN.TXT,
+// GTUSER.BBS, DOOR32.SYS); kUnknownType: dropFileType names no format.
+enum class DropFileWrite { kWritten, kNone, kUnknownType };
 
 // Whether a dropFileType is PCBOARD.SYS or USERS.SYS, the formats with the sysop flag (Alt-X,
 // Alt-N) and its place on the status bar.

@@ -7,6 +7,7 @@ namespace tamarack::loc {
 
 // Start-up and the door configuration file.
 inline constexpr int kDoorStart = 9907;     // DoorStart: before the configuration file
+inline constexpr int kDetectTerminal = 9909;  // DetectTerminal (and TAMARACK_CHARSET=auto)
 inline constexpr int kConfiguration = 10;   // reading the door configuration file
 inline constexpr int kTestPcboardSys = 11;  // dispatch: testing the name for PCBOARD.SYS
 inline constexpr int kTestUsersSys = 12;    // dispatch: testing for USERS.SYS

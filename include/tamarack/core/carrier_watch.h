@@ -11,6 +11,10 @@ namespace tamarack {
 // Idle time counts across midnight.
 void CheckTimeLimits(Door& door, Long& reference);
 
+// The time limit alone, for a wait that reads no keys (so has no keyboard timeout): ends the
+// door as CheckTimeLimits does when under 2 minutes are left now (MinutesLeft).
+void CheckTimeLeft(Door& door);
+
 // The carrier event's handler: ends the door (or, when exitOnCarrierLoss is 0, goes on
 // locally).
 void CarrierCheck(Door& door);

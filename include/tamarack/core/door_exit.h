@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tamarack/base/door.h"
+#include "tamarack/base/drop_file_type.h"
 
 namespace tamarack {
 
@@ -17,5 +18,10 @@ enum class Ending {
   kHangUp,    // the caller is hung up; the hang-up exit code ("G")
 };
 [[noreturn]] void DoorExit(Door& door, Ending ending);
+
+// The drop file written back as DoorExit writes it: the time accounting brought up to date for
+// now, then the writer for dropFileType. On kUnknownType DoorExit shows "Error writing System
+// File!!"; the drop-file checker's rewrite says so.
+DropFileWrite WriteDropFileBack(Door& door);
 
 }  // namespace tamarack

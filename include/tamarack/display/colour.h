@@ -34,8 +34,17 @@ std::string ClrEolSequence(int bg, int ansiOn);
 // Clears both screens with background `bg`, puts the tracked cursor home and runs StatusBar.
 void ClearScreen(Door& door, int bg);
 
-// Clears row `row` (1-23) from column `col` (1-80) to its end in background `bg`; nothing
-// happens outside those ranges. With a remote caller both cursors end at (row, col).
+// ClrEol's settings by name: ClrEol(door, {.row = 23}) clears the whole of row 23.
+struct ClrEolOptions {
+  int row = 0;  // 1-23; any other row (the default too) clears nothing
+  int col = 1;  // 1-80, where the clearing starts
+  int bg = 0;   // the background it clears with
+};
+
+// Clears row `row` from column `col` to its end in background `bg`; nothing happens outside
+// the ranges. With a remote caller both cursors end at (row, col).
+void ClrEol(Door& door, const ClrEolOptions& options);
+// The same by position.
 void ClrEol(Door& door, int row, int col, int bg);
 
 }  // namespace tamarack

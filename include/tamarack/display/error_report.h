@@ -16,9 +16,16 @@ namespace tamarack {
 // The message for an error number ("Undefined error" when the table has none).
 std::string ErrorMessage(int errNum);
 
-// The TAMRAK.ERR line for a failure at a date ("MM-DD-YYYY") and time ("HH:MM:SS").
-std::string ErrorLogLine(int errNum, int errorLocation, const std::string& date,
-                         const std::string& time);
+// One failure as TAMRAK.ERR records it.
+struct ErrorLogEntry {
+  int errNum = 0;
+  int errorLocation = 0;
+  std::string date;  // "MM-DD-YYYY"
+  std::string time;  // "HH:MM:SS"
+};
+
+// The TAMRAK.ERR line for a failure.
+std::string ErrorLogLine(const ErrorLogEntry& entry);
 
 // The big "ERROR!" of the fatal messages: block letters of "#" at row 8, column 20, blinking
 // bright white on red, over rows 8-15 and columns 20-67 of the local screen.

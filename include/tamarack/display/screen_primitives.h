@@ -9,8 +9,19 @@
 
 namespace tamarack {
 
-// Draws `text` in 8 x 8 block letters of `fill` (character 219 when empty) with attribute
-// `attr`, top-left corner at (row, col); cells of clear bits are left untouched.
+// BigText's settings by name:
+//   BigText(door, "ERROR!", {.row = 8, .col = 20, .attr = MakeAttribute(31, 4), .fill = "#"}).
+struct BigTextOptions {
+  int row = 1;  // the top-left corner, 1-based
+  int col = 1;
+  int attr = 15;               // the attribute byte of the letters' cells
+  std::string_view fill = "";  // its first character draws the letters; empty: 219, a full block
+};
+
+// Draws `text` in 8 x 8 block letters of `fill` with attribute `attr`, top-left corner at
+// (row, col); cells of clear bits are left untouched.
+void BigText(Door& door, std::string_view text, const BigTextOptions& options = {});
+// The same by position.
 void BigText(Door& door, std::string_view text, std::string_view fill, int row, int col, int attr);
 
 // (128 if bit 4 of fg) + 16 x (bg AND 15) + (fg AND 15).

@@ -12,10 +12,12 @@ namespace tamarack {
 // 80 columns x 25 rows.
 inline constexpr std::size_t kTextScreenWords = 2000;
 
-// Copies display page `page` into `image` from its first element. The emulated adapter is a
-// colour one with a single page, so every `page` gives that page; `fastCopy` has nothing to
-// wait for (no retrace: reading the model never disturbs the picture), every copy is a block
-// copy. An image smaller than kTextScreenWords is a run-time failure (location 0).
+// Copies the local text screen into `image` from its first element. An image smaller than
+// kTextScreenWords is a run-time failure (location 0).
+void ScreenSave(Door& door, std::span<std::uint16_t> image);
+// The same with the display page and the copy's kind. The emulated adapter is a colour one
+// with a single page, so every `page` gives that page; `fastCopy` has nothing to wait for (no
+// retrace: reading the model never disturbs the picture), every copy is a block copy.
 void ScreenSave(Door& door, std::span<std::uint16_t> image, int page, int fastCopy);
 
 }  // namespace tamarack

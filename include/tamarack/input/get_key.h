@@ -17,31 +17,33 @@ inline constexpr int kInputLineSlots = 20;
 // NUL + scan code gives scan code x 256); 0 for no key.
 int KeyCode(std::string_view key);
 
-// Waits for one line of input. The result is in door.record.lastInput: the typed text without
-// its CR; "-1" when `timeoutSeconds` (0 = none, a negative value counts by its magnitude) ran
-// out; "UP", "DOWN", "LEFT" or "RIGHT" in cursor-key mode; ESC when the sysop ends a chat.
-// `maxLength` 0 = no limit; `autoReturn` 1 ends the input when it reaches `maxLength`; `echo`
-// 1 shows what is typed in fg on bg; `prompt` is printed first at (row, col), 0 = tracked.
-// Carrier loss, keyboard inactivity and used-up time end the door from inside the wait.
-// The caller's BS and DEL both erase; the escape sequences of the caller's terminal (Delete's
-// ESC [ 3 ~, Home, function keys) type nothing, and its cursor keys (ESC [ A to D) give the
-// words in cursor-key mode.
-void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
-            std::string prompt, int row, int col, int echo);
-
-// GetKey's settings by name: GetKey(door, {.maxLength = 30, .timeoutSeconds = 60}).
+// GetKey's settings by name, in the order a call usually gives them:
+//   GetKey(door, {.prompt = "Your name? ", .maxLength = 30, .timeoutSeconds = 60}).
 struct LineInputOptions {
-  int maxLength = 0;        // 0 = no limit
-  Long timeoutSeconds = 0;  // 0 = none; "-1" is the input when it runs out
-  int fg = 15;              // the echo's colour
-  int bg = 0;
-  bool autoReturn = false;  // end the input when it reaches maxLength
-  std::string prompt = "";  // printed first at (row, col)
+  std::string prompt = "";  // printed first at (row, col), colour codes worked in
   int row = 0;              // 0 keeps the tracked row
   int col = 0;              // 0 keeps the tracked column
+  int maxLength = 0;        // 0 = no limit
+  bool autoReturn = false;  // the input ends when it reaches maxLength; else a key past it rings
+  Long timeoutSeconds = 0;  // 0 = none; a negative value counts by its magnitude
   bool echo = true;         // show what is typed
+  int fg = 15;              // the colour of the prompt and the echo
+  int bg = 0;
 };
-// Returns the line, as left in door.record.lastInput.
-const std::string& GetKey(Door& door, const LineInputOptions& options);
+
+// Waits for one line of input and returns it; it is also left in door.record.lastInput, which
+// the next input overwrites. The line is the typed text without its CR; "-1" when
+// `timeoutSeconds` ran out; "UP", "DOWN", "LEFT" or "RIGHT" in cursor-key mode; ESC when the
+// sysop ends a chat. Carrier loss, keyboard inactivity and used-up time end the door from
+// inside the wait. The caller's BS and DEL both erase; the escape sequences of the caller's
+// terminal (Delete's ESC [ 3 ~, Home, function keys) type nothing, and its cursor keys
+// (ESC [ A to D) give the words in cursor-key mode.
+std::string GetKey(Door& door, const LineInputOptions& options = {});
+
+// The same by position, the result in door.record.lastInput only: `autoReturn` 1 ends the
+// input at `maxLength`, 0 refuses a key past it with the bell, any other value takes keys past
+// it; `echo` 1 shows what is typed, any other value does not.
+void GetKey(Door& door, int maxLength, Long timeoutSeconds, int fg, int bg, int autoReturn,
+            std::string prompt, int row, int col, int echo);
 
 }  // namespace tamarack

@@ -2,6 +2,8 @@
 // directory, the command interpreter and the standard error stream.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,9 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "tamarack/platform/sandbox.h"
+
 namespace tamarack::platform {
 
 class TerminalFd;
+class Launcher;
 
 // The door's arguments (argv[1] on), each as given, leaving out every --line= word (the
 // board's name for the caller's line, see LineWord).
@@ -29,6 +34,17 @@ std::optional<std::string> LineWord(int argc, char** argv);
 struct NamedLine {
   std::string origin;  // "TAMARACK_LINE" or "--line"
   std::string value;
+};
+
+// How a program the door runs is watched (System::RunProgram): it is ended, SIGTERM to its
+// process group and SIGKILL `graceMs` later, when one of these says so.
+struct ProgramLimits {
+  // How long it may run, in ms; -1: as long as it likes.
+  std::int64_t runMs = -1;
+  // From SIGTERM to SIGKILL.
+  std::int64_t graceMs = 2000;
+  // A hang-up (SIGHUP or SIGTERM to the door: the caller's line is lost) ends it too.
+  bool endOnHangUp = true;
 };
 
 class System {
@@ -71,6 +87,20 @@ class System {
   // DOOR32.SYS handle and a COM port too): nothing for the sysop goes to the same socket,
   // terminal or pipe through another descriptor.
   virtual void NoteCallerDescriptor(int) {}
+  // Start-up is over: the door is confined for the rest of the run (its sandbox), leaving it
+  // `paths` and what the system itself needs. Returns lines for the door log (what could not
+  // be confined, warnings about the door's user); a system without a sandbox does nothing.
+  virtual std::vector<std::string> Confine(const ConfinementPaths&) { return {}; }
+  // Runs `argv` (argv[0] the program's absolute path: one the door declared, while its sandbox
+  // is on) with `stdio` as its standard input, output and error (-1: /dev/null) in a process
+  // group of its own (the terminal's foreground one when stdio[0] is the door's controlling
+  // terminal), and waits for it, ending it as `limits` say; the settings of stdio[0] and
+  // stdio[1] (a terminal's modes, the descriptors' flags) are put back afterwards. Its exit
+  // status, or nothing when it may not or cannot be started, or did not exit by itself.
+  virtual std::optional<int> RunProgram(const std::vector<std::string>&, std::array<int, 3>,
+                                        const ProgramLimits& = {}) {
+    return std::nullopt;
+  }
 };
 
 class RealSystem final : public System {
@@ -112,9 +142,21 @@ class RealSystem final : public System {
   // Standard error and the shell's terminal are kept from `fd` when they are the same open
   // file (defined with the platform's assembly, which makes the same check at start).
   void NoteCallerDescriptor(int fd) override;
+  // The door's sandbox settings, and lines for the door log from before start-up (the user it
+  // runs as); without a call, Confine does nothing and RunProgram runs any program.
+  void SetSandbox(SandboxSettings settings, std::vector<std::string> notes);
+  // With the sandbox on: the helper that starts the shell and the declared programs, forked
+  // first (when the door has a sysop terminal or declared programs), then Landlock and seccomp.
+  std::vector<std::string> Confine(const ConfinementPaths& paths) override;
+  std::optional<int> RunProgram(const std::vector<std::string>& argv, std::array<int, 3> stdio,
+                                const ProgramLimits& limits = {}) override;
   ~RealSystem() override;
 
  private:
+  // The socket to the system log, made once (before the door is confined: it may make none
+  // afterwards).
+  void ConnectSystemLog();
+
   std::vector<std::string> arguments_;
   std::string commandLine_;
   std::optional<std::string> lineWord_;
@@ -124,6 +166,10 @@ class RealSystem final : public System {
   std::string logIdentity_ = "tamarack";
   int systemLog_ = -1;  // the datagram socket to /dev/log, once a line was sent
   bool systemLogTried_ = false;
+  std::optional<SandboxSettings> sandbox_;  // set by SetSandbox
+  std::vector<std::string> sandboxNotes_;
+  std::shared_ptr<Launcher> launcher_;  // once confined with a shell or programs to start
+  bool confined_ = false;
 };
 
 }  // namespace tamarack::platform

@@ -1,8 +1,11 @@
 // System services for tests: a set command line and environment, a chosen directory.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,21 @@ class FakeSystem final : public System {
     systemLog += '\n';
   }
   void NoteLocalRun() override { localRunNoted = true; }
+  // Records the run, runs `whileRunning` (what happens meanwhile: the clock moves, the carrier
+  // goes) and answers `programStatus`.
+  std::optional<int> RunProgram(const std::vector<std::string>& argv, std::array<int, 3> stdio,
+                                const ProgramLimits& limits = {}) override {
+    programRuns.push_back({argv, stdio, limits});
+    if (whileRunning) whileRunning();
+    return programStatus;
+  }
+
+  // One RunProgram call as it was asked for.
+  struct ProgramRun {
+    std::vector<std::string> argv;
+    std::array<int, 3> stdio;
+    ProgramLimits limits;
+  };
 
   std::string commandLine;
   std::vector<std::string> arguments;  // the argument words; empty: the words of commandLine
@@ -48,6 +66,9 @@ class FakeSystem final : public System {
   std::string notices;
   std::string systemLog;  // one line per SystemLog call
   bool localRunNoted = false;
+  std::vector<ProgramRun> programRuns;
+  std::function<void()> whileRunning;
+  std::optional<int> programStatus = 0;  // what RunProgram answers
 };
 
 }  // namespace tamarack::platform

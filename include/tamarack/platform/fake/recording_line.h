@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -44,7 +45,8 @@ class RecordingLine final : public SerialLine {
   }
   bool IsOpen() const override { return open_; }
   int ReadChar() override {
-    if (!InputReady()) return 0;
+    // A hang-up waiting to be noticed makes InputReady true with no byte to read.
+    if (input_.empty() || input_.front().at > clock_.NowMs()) return 0;
     const int c = static_cast<unsigned char>(input_.front().byte);
     input_.pop_front();
     return c;
@@ -61,7 +63,7 @@ class RecordingLine final : public SerialLine {
       return;
     }
     if (dropping_) return;
-    if (holdDepth_ > 0 && batches) {
+    if (Holds() > 0 && batches) {
       held_.append(bytes);
       if (held_.size() >= kHoldCap) SendHeld();  // as the real lines keep back no more
       return;
@@ -85,11 +87,8 @@ class RecordingLine final : public SerialLine {
     }
   }
   void Hold() override {
-    ++holdDepth_;
     ++holds;
-  }
-  void Release() override {
-    if (holdDepth_ > 0 && --holdDepth_ == 0) SendHeld();
+    SerialLine::Hold();
   }
   void SendHeld() override {
     if (held_.empty()) return;
@@ -106,6 +105,8 @@ class RecordingLine final : public SerialLine {
     calls.push_back("AdoptHandle " + std::to_string(fd));
     return adoptsHandle;
   }
+  bool Utf8() const override { return utf8; }
+  std::array<int, 2> Descriptors() const override { return descriptors; }
   bool InputReady() override {
     return (!input_.empty() && input_.front().at <= clock_.NowMs()) ||
            (dropAt_ && !carrierLost && clock_.NowMs() >= *dropAt_);
@@ -151,6 +152,8 @@ class RecordingLine final : public SerialLine {
   bool carrierLost = false;
   bool resettable = true;     // a line with modem lines
   bool adoptsHandle = false;  // what AdoptHandle answers (the sysop named no line)
+  bool utf8 = false;          // what Utf8 answers: the caller's terminal takes UTF-8
+  std::array<int, 2> descriptors{-1, -1};  // what Descriptors answers
 
  private:
   static constexpr std::int64_t kStallMs = 1000;      // as the real lines wait for a caller
@@ -223,7 +226,6 @@ class RecordingLine final : public SerialLine {
   std::optional<std::size_t> takesAgain_;
   bool ending_ = false, dropping_ = false;
   std::string held_;  // kept back by a hold
-  int holdDepth_ = 0;
 };
 
 }  // namespace tamarack::platform

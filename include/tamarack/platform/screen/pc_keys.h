@@ -15,6 +15,9 @@ inline constexpr int kEsc = 0x1B;
 // Ctrl-@: NUL as a character, so the PC gives it as an extended key.
 inline constexpr int kCtrlAt = 0x0300;
 
+// Shift-Tab: the field before, in a form.
+inline constexpr int kShiftTab = 0x0F00;
+
 inline constexpr int kF1 = 0x3B00;
 inline constexpr int kF2 = 0x3C00;
 inline constexpr int kF3 = 0x3D00;

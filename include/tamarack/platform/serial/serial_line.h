@@ -2,6 +2,7 @@
 // descriptor, a telnet socket; the fakes record what the kit did.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,9 +56,12 @@ class SerialLine : public Waitable {
   // than it should. The last Release sends what is held as Transmit would have; so do Flush,
   // Ending and SetDtr; Close sends it with what else is unsent. The door must never wait for
   // input or time with output held: its waits call SendHeld first (Door::Wait). Lines that do
-  // not batch ignore holds.
-  virtual void Hold() {}
-  virtual void Release() {}
+  // not batch ignore holds. The holds are counted here; a line that batches keeps its bytes
+  // back while Holds() > 0 and sends them in SendHeld.
+  virtual void Hold() { ++holds_; }
+  virtual void Release() {
+    if (holds_ > 0 && --holds_ == 0) SendHeld();
+  }
   // Sends what is held now, as Transmit would have sent it; the hold goes on.
   virtual void SendHeld() {}
   // 1 raises DTR, 0 drops it (after what is held has gone).
@@ -76,12 +80,23 @@ class SerialLine : public Waitable {
   // with neither "Tamarack: " in front nor the line end: why it cannot be used, a DOOR32.SYS
   // handle it did not take. The kit copies them to the door log and the local screen.
   virtual std::vector<std::string> TakeNotices() { return {}; }
+  // True when the caller's terminal takes UTF-8 (TAMARACK_CHARSET): the line translates the
+  // door's PC bytes for it.
+  virtual bool Utf8() const { return false; }
+  // The descriptors of the caller's line (input, output) while the caller is there, for a
+  // program the door runs on it; -1 each when it has none (a fake line, a lost carrier).
+  virtual std::array<int, 2> Descriptors() const { return {-1, -1}; }
 
   // Virtual so that a line wrapping another hands out the inner line's event.
   virtual CarrierEvent& Event() { return event_; }
 
+ protected:
+  // Hold calls not released yet.
+  int Holds() const { return holds_; }
+
  private:
   CarrierEvent event_;
+  int holds_ = 0;
 };
 
 // A hold on `line` for a scope (SerialLine::Hold): released on every way out, unwinding too,
