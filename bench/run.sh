@@ -275,6 +275,8 @@ run_board() {  # run_board WHO NODES
   local prog=$door r
   [ "$1" = floor ] && prog=$floor
   printf '0\r\n' >"$board/MARI!.USR"
+  # The floor runs as root and leaves root's files behind: the door's user gets them back.
+  [ "${TAMARACK_USER:-root}" = root ] || chown -R "$TAMARACK_USER:" "$board"
   r=$("$nodes_tool" --nodes "$2" --calls "$node_calls" --dir "$board" --answer Continue -- \
     "$prog" "$board/MARIGOLD.CFG" "$board/node%n/door.sys") || true
   add "$1_$2_rate" "$(field "$r" calls_per_s)"
