@@ -114,7 +114,7 @@ void Emit(Door& door, std::string_view bytes) {
   if (door.record.localMode == 0) door.io.line.Transmit(bytes);
 }
 
-void CallerKeyDecoder::Ground(int byte, std::deque<InputKey>& out) {
+void NamedKeyDecoder::Ground(int byte, std::deque<InputKey>& out) {
   if (byte == kEsc) {
     state_ = State::kEscape;
     return;
@@ -122,7 +122,7 @@ void CallerKeyDecoder::Ground(int byte, std::deque<InputKey>& out) {
   out.push_back(Char(byte));
 }
 
-void CallerKeyDecoder::Final(int byte, std::deque<InputKey>& out) {
+void NamedKeyDecoder::Final(int byte, std::deque<InputKey>& out) {
   const State was = state_;
   state_ = State::kGround;
   if (was == State::kLinuxKey) {
@@ -140,7 +140,7 @@ void CallerKeyDecoder::Final(int byte, std::deque<InputKey>& out) {
   }
 }
 
-void CallerKeyDecoder::Push(int byte, std::int64_t nowMs, std::deque<InputKey>& out) {
+void NamedKeyDecoder::Push(int byte, std::int64_t nowMs, std::deque<InputKey>& out) {
   if (byte <= 0) return;
   Expire(nowMs, out);
   sinceMs_ = nowMs;  // a terminal sends a sequence in one piece: the gap is from byte to byte
@@ -188,7 +188,7 @@ void CallerKeyDecoder::Push(int byte, std::int64_t nowMs, std::deque<InputKey>& 
   }
 }
 
-void CallerKeyDecoder::Expire(std::int64_t nowMs, std::deque<InputKey>& out) {
+void NamedKeyDecoder::Expire(std::int64_t nowMs, std::deque<InputKey>& out) {
   if (state_ == State::kEscape && nowMs - sinceMs_ >= kLoneEscMs) {
     state_ = State::kGround;
     out.push_back(Char(kEsc));
@@ -197,7 +197,7 @@ void CallerKeyDecoder::Expire(std::int64_t nowMs, std::deque<InputKey>& out) {
   }
 }
 
-std::int64_t CallerKeyDecoder::MsToExpiry(std::int64_t nowMs) const {
+std::int64_t NamedKeyDecoder::MsToExpiry(std::int64_t nowMs) const {
   if (state_ == State::kGround) return -1;
   const std::int64_t at = sinceMs_ + (state_ == State::kEscape ? kLoneEscMs : kSequenceGapMs);
   return at > nowMs ? at - nowMs : 0;

@@ -37,8 +37,10 @@ struct InputKey {
 // Home, End, Ins, Del, PgUp, PgDn, F1-F10, Shift-Tab) or nothing; the Linux console's
 // ESC [ [ A-E are F1-F5. A lone ESC is the Esc key once kLoneEscMs pass with nothing after
 // it, or at once when a byte that starts no sequence follows. A sequence broken off by a
-// control character is dropped and the control counts; DEL is a Backspace.
-class CallerKeyDecoder {
+// control character is dropped and the control counts; DEL is a Backspace. Unlike GetKey's
+// platform::CallerKeyDecoder, which keeps the Part's rules (only a parameterless sequence is a
+// key, a lone ESC never is), the new routines name every editing and function key.
+class NamedKeyDecoder {
  public:
   static constexpr std::int64_t kLoneEscMs = 300;
   static constexpr std::int64_t kSequenceGapMs = 1000;
@@ -80,7 +82,7 @@ class KeySource {
   Long timeoutSeconds_;
   long start_;
   bool refreshed_ = false;
-  CallerKeyDecoder decoder_;
+  NamedKeyDecoder decoder_;
   std::deque<InputKey> pending_;
 };
 
